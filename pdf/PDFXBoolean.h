@@ -1,0 +1,13 @@
+// PDFXBoolean: true (1) or false (0).
+#pragma once
+
+#include "pdf/PDFXObject.h"
+
+class PDFXBoolean : public PDFXObject
+{
+  public:
+    PDFXBoolean() : PDFXObject(PDFX_BOOLEAN) {}
+    void setValue(const TokenValue &token) override { value = token.first; }
+
+    int32_t value = 0;
+};

@@ -1,0 +1,19 @@
+// PDFXDictionary: entries in file order; a duplicate key is kept as a further entry.
+#pragma once
+
+#include "pdf/Array.h"
+#include "pdf/PDFXDictEntry.h"
+#include "pdf/PDFXObject.h"
+
+class PDFXDictionary : public PDFXObject
+{
+  public:
+    PDFXDictionary() : PDFXObject(PDFX_DICTIONARY) {}
+
+    // The value of the first entry whose key equals key byte for byte.
+    PDFXObject *lookup(const char *key) const override;
+    // Takes ownership of key (new[]) and value.
+    void add(char *key, PDFXObject *value);
+
+    Array<PDFXDictEntry *> entries;
+};

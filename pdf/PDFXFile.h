@@ -1,0 +1,48 @@
+// PDFXFile: an open PDF document. Owns the input file, every indirect object
+// (with older definitions of the same number behind it) and every trailer.
+#pragma once
+
+#include "pdf/Array.h"
+#include "pdf/PDFXObject.h"
+#include "pdf/PDFXObjectArray.h"
+#include "pdf/PDFXTrailer.h"
+
+#include <cstdint>
+#include <fstream>
+
+enum PDFXEncryption : uint8_t {
+    PDFXENC_NONE = 0,
+    PDFXENC_ACTIVE = 1,
+    PDFXENC_LOCKED = 2,
+};
+
+class PDFXFile
+{
+  public:
+    PDFXFile() = default;
+    PDFXFile(const PDFXFile &) = delete;
+    PDFXFile &operator=(const PDFXFile &) = delete;
+    virtual ~PDFXFile();
+
+    // 0 success; 1 cannot open or syntax error; 2 parser stack limit exceeded.
+    int open(const char *path);
+    // The current definition of an object number, or null. Never a reference.
+    PDFXObject *getObject(int32_t number) const;
+    // The value of key in the newest trailer that has it; a reference is
+    // resolved when resolve is true.
+    PDFXObject *getTrailerValue(const char *key, bool resolve) const;
+
+    // Revision settling, run by open after the parse.
+    void orderTrailers();
+    void linkRevisions();
+    void applyStreamLengths();
+    void setupDecryption();
+
+    PDFXObjectArray objects;
+    Array<PDFXTrailer *> trailers;
+    double version = 0.0;
+    int32_t scannedSize = 0;
+    std::ifstream input;
+    uint8_t encryption = PDFXENC_NONE;
+    unsigned char fileKey[5] = {0, 0, 0, 0, 0};
+};

@@ -1,0 +1,17 @@
+// PDFXName: a name with its leading slash, number-sign escapes already decoded.
+#pragma once
+
+#include "pdf/PDFXObject.h"
+
+#include <memory>
+
+class PDFXName : public PDFXObject
+{
+  public:
+    PDFXName() : PDFXObject(PDFX_NAME) {}
+    // Takes over the scanner's decoded text (allocated with new[]).
+    void setValue(const TokenValue &token) override { text.reset(token.text); }
+    const char *getName() const override { return text.get(); }
+
+    std::unique_ptr<char[]> text;
+};

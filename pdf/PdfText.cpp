@@ -1,0 +1,42 @@
+#include "pdf/PdfText.h"
+
+namespace {
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+} // namespace
+
+int hexByte(const char *&cursor)
+{
+    const int high = hexDigit(*cursor);
+    if (high < 0)
+        return 0;
+    ++cursor;
+    const int low = hexDigit(*cursor);
+    if (low < 0)
+        return 16 * high;
+    ++cursor;
+    return 16 * high + low;
+}
+
+void decodeName(const char *source, char *destination)
+{
+    while (*source != '\0') {
+        if (*source == '#') {
+            ++source;
+            *destination++ = static_cast<char>(hexByte(source));
+        } else {
+            *destination++ = *source++;
+        }
+    }
+    *destination = '\0';
+}

@@ -1,0 +1,10 @@
+// Text routines shared by the reader and the content interpreter.
+#pragma once
+
+// Reads one or two hex digits at cursor; 0 with the cursor unmoved when the
+// first is not a hex digit.
+int hexByte(const char *&cursor);
+
+// Copies NUL-terminated text, replacing each "#xx" by the byte it gives.
+// destination may equal source.
+void decodeName(const char *source, char *destination);

@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Runs clang-tidy with the project's .clang-tidy over the hand-written sources
+# of the core library, using the compile commands of the given build folder.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build-test}
+mapfile -t files < <(git ls-files -co --exclude-standard -- 'pdf/*.cpp' 'filters/*.cpp' 'content/*.cpp' \
+                     'extract/*.cpp' 'app/*.cpp' 'app/writers/*.cpp' 'shared/*.cpp' 'launcher/*.cpp')
+((${#files[@]})) || exit 0
+printf '%s\n' "${files[@]}" | xargs -P "$(nproc)" -n 4 clang-tidy -p "$build" --quiet --warnings-as-errors='*' 2>/dev/null
