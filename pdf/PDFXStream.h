@@ -23,6 +23,10 @@ class PDFXStream : public PDFXObject
     unsigned char *getDecodedData();
     int32_t getDecodedLength();
     void releaseDecodedData();
+    // Brings the held bytes to the fully decoded state: loads and decrypts the
+    // raw bytes when none are held, then applies the filters not yet applied.
+    // A chain that failed at a filter resumes there on the next call.
+    bool decode();
 
     std::unique_ptr<PDFXDictionary> dictionary;
     std::unique_ptr<PDFXStreamData> streamData;

@@ -13,6 +13,14 @@ class PDFXStreamData
     PDFXStreamData &operator=(const PDFXStreamData &) = delete;
     virtual ~PDFXStreamData() = default;
 
+    // Reads rawLength bytes at offset from source into data; false when they
+    // cannot all be read.
+    bool loadRawData();
+    // Frees the held bytes and takes bytes (count of them) in their place; a
+    // null buffer returns the data to "not loaded". Does nothing for in-memory
+    // data when bytes is null and count 0.
+    void replaceData(std::unique_ptr<unsigned char[]> bytes, int32_t count);
+
     // Byte count of data; DdbMarker when data holds a bitmap handle.
     int32_t length = 0;
     std::unique_ptr<unsigned char[]> data;

@@ -1,0 +1,33 @@
+// ImageSource: what the bitmap conversion reads of an image. pdfImage serves
+// it from a page's analysis; tests serve it from plain values.
+#pragma once
+
+#include <cstdint>
+
+class ImageSource
+{
+  public:
+    ImageSource() = default;
+    ImageSource(const ImageSource &) = delete;
+    ImageSource &operator=(const ImageSource &) = delete;
+    virtual ~ImageSource() = default;
+
+    // Placed size in points and resolution in pixels per inch; together they
+    // give back the sample grid (width * hres / 72, height * vres / 72).
+    virtual double getWidth() const = 0;
+    virtual double getHeight() const = 0;
+    virtual double getHRes() const = 0;
+    virtual double getVRes() const = 0;
+    // Colour space family codes (ColorSpaceKind) of the samples and of the
+    // base or alternate space, and that space's component count.
+    virtual uint8_t getColorSpace() const = 0;
+    virtual int32_t getBaseComponents() const = 0;
+    virtual uint8_t getBaseColorSpace() const = 0;
+    virtual int32_t getBitsPerComponent() const = 0;
+    virtual bool isImageMask() const = 0;
+    // The Indexed lookup bytes, or null; length is set to 0 first.
+    virtual unsigned char *getPalette(int32_t &length) = 0;
+    // The decoded sample bytes, or null; length is DdbMarker when the bytes
+    // hold a BitmapHandle. The bytes stay owned by the image.
+    virtual unsigned char *getData(int32_t &length) = 0;
+};
