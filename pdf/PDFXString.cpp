@@ -6,9 +6,13 @@
 #include <cstdio>
 #include <cstring>
 
-namespace {
+namespace
+{
 
-bool isOctal(char c) { return c >= '0' && c <= '7'; }
+bool isOctal(char c)
+{
+    return c >= '0' && c <= '7';
+}
 
 // Copies the body of a literal string token "(...)" into a new buffer and
 // returns the number of bytes produced.
@@ -52,14 +56,32 @@ size_t convertLiteral(const char *token, std::unique_ptr<char[]> &out)
         }
         const char c = *p;
         switch (c) {
-        case 'n': *dst++ = '\n'; ++p; break;
-        case 'r': *dst++ = '\r'; ++p; break;
-        case 't': *dst++ = '\t'; ++p; break;
-        case 'b': *dst++ = '\b'; ++p; break;
-        case 'f': *dst++ = '\f'; ++p; break;
+        case 'n':
+            *dst++ = '\n';
+            ++p;
+            break;
+        case 'r':
+            *dst++ = '\r';
+            ++p;
+            break;
+        case 't':
+            *dst++ = '\t';
+            ++p;
+            break;
+        case 'b':
+            *dst++ = '\b';
+            ++p;
+            break;
+        case 'f':
+            *dst++ = '\f';
+            ++p;
+            break;
         case '\\':
         case '(':
-        case ')': *dst++ = c; ++p; break;
+        case ')':
+            *dst++ = c;
+            ++p;
+            break;
         case '\r':
         case '\n':
             while (p < end && (*p == '\r' || *p == '\n'))
@@ -124,6 +146,7 @@ void PDFXString::applyTextEncoding(size_t n)
             narrowed[k++] = static_cast<char>(bytes[i]);
         narrowed[k] = '\0';
         text = std::move(narrowed);
+        length = k;
         return;
     }
     std::unique_ptr<char[]> printable(new char[n * 4 + 1]);
@@ -131,25 +154,28 @@ void PDFXString::applyTextEncoding(size_t n)
         std::snprintf(printable.get() + i * 4, 5, "\\x%2.2x", bytes[i]);
     printable[n * 4] = '\0';
     text = std::move(printable);
+    length = n * 4;
 }
 
 void PDFXString::setValue(const TokenValue &token)
 {
     if (token.text == nullptr) {
         text.reset(new char[1]{'\0'});
+        length = 0;
         return;
     }
-    const size_t n = token.text[0] == '<' ? convertHex(token.text, text) : convertLiteral(token.text, text);
-    applyTextEncoding(n);
+    length = token.text[0] == '<' ? convertHex(token.text, text) : convertLiteral(token.text, text);
+    applyTextEncoding(length);
 }
 
 const char *PDFXString::getString()
 {
     if (!decrypted && text != nullptr) {
         decrypted = true;
-        const size_t n = std::strlen(text.get());
-        decryptObjectBytes(this, reinterpret_cast<unsigned char *>(text.get()), n);
-        applyTextEncoding(n);
+        // Encrypted bytes may contain zeros, so the whole stored length is
+        // decrypted, not just the part before the first zero.
+        decryptObjectBytes(this, reinterpret_cast<unsigned char *>(text.get()), length);
+        applyTextEncoding(length);
     }
     return text.get();
 }
