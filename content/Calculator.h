@@ -11,8 +11,8 @@ class Stack;
 // Evaluates the calculator function in stream on inputCount inputs (missing
 // inputs read as 0). Writes at most outputRoom outputs; returns the number
 // written, 0 on any error.
-int evaluateCalculator(PDFXFile *file, PDFXStream *stream, const double *inputs, int inputCount, double *outputs,
-                       int outputRoom);
+int evaluateCalculator(PDFXFile *file, PDFXStream *stream, const double *inputs, int inputCount,
+                       double *outputs, int outputRoom);
 
 // Runs a program text (the text between the outer braces, with spaces around
 // every brace) on the stack. Throws CalculatorError on any error.

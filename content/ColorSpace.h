@@ -19,8 +19,8 @@ void parseColorSpace(PDFXFile *file, PDFXObject *value, const char *nameText, xm
 // cs / CS: nameText (with its slash) is looked up in colorSpaceResources (may
 // be null) and parsed; a name that is not a resource is parsed as a family
 // name. The colour then carries nameText without its slash as its name.
-void selectColorSpace(PDFXFile *file, PDFXDictionary *colorSpaceResources, const char *nameText, xmlColor &color,
-                      PDFXObject *&tintTransform);
+void selectColorSpace(PDFXFile *file, PDFXDictionary *colorSpaceResources, const char *nameText,
+                      xmlColor &color, PDFXObject *&tintTransform);
 
 // Sets the colour's values from the operand texts operands[0..top-1], the
 // newest last: a Pattern space takes the pattern name from operands[top-1];

@@ -13,5 +13,5 @@ constexpr int functionOutputRoom = 6;
 // Writes at most outputRoom outputs and returns how many it wrote: 0 when the
 // function cannot be evaluated. A function with more outputs than outputRoom
 // gives its first outputRoom outputs.
-int evaluateFunction(PDFXFile *file, PDFXObject *function, const double *inputs, int inputCount, double *outputs,
-                     int outputRoom);
+int evaluateFunction(PDFXFile *file, PDFXObject *function, const double *inputs, int inputCount,
+                     double *outputs, int outputRoom);
