@@ -11,8 +11,8 @@ struct OutputFormat {
     std::string_view family;    // the group the usage text lists it under
     std::string_view extension; // appended to every output file name
     int bitsPerPixel;
-    int kitFormatCode;    // the original imaging kit's file-format code, kept for reference
-    ImageFamily writer;   // the family our writers write it as
+    int kitFormatCode;  // the original imaging kit's file-format code, kept for reference
+    ImageFamily writer; // the family our writers write it as
 
     ImageFileFormat fileFormat(int quality = 100) const { return {writer, bitsPerPixel, quality}; }
 };

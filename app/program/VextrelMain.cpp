@@ -15,7 +15,8 @@
 #include <variant>
 #include <vector>
 
-namespace {
+namespace
+{
 
 #ifdef VEXTREL_HAS_WINDOW
 bool displayAvailable()

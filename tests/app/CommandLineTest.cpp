@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 struct InputCase {
     const char *argument;
@@ -38,7 +39,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(InputCase{"/docs/Report.PDF", "/docs/", "/docs/Report.PDF"},
                       InputCase{"/docs/report.pdf", "/docs/", "/docs/report.pdf"},
                       InputCase{"/docs/*.PDF", "/docs/", "/docs/*.PDF"},
-                      InputCase{"/docs", "/docs/", "/docs/*.pdf"}, InputCase{"/docs/", "/docs/", "/docs/*.pdf"},
+                      InputCase{"/docs", "/docs/", "/docs/*.pdf"},
+                      InputCase{"/docs/", "/docs/", "/docs/*.pdf"},
                       InputCase{"/docs/Notes.txt", "/docs/Notes.txt/", "/docs/Notes.txt/*.pdf"},
                       InputCase{"Report.pdf", "", "Report.pdf"}, InputCase{"-h", "-h/", "-h/*.pdf"},
                       InputCase{".", "./", "./*.pdf"}, InputCase{"a.b/c", "a.b/c/", "a.b/c/*.pdf"}));
@@ -56,8 +58,8 @@ TEST(CommandLine, FormatKeywordMatchesInAnyCaseOrFallsBackToBmp32)
     struct {
         const char *keyword;
         const char *expected;
-    } cases[] = {{"jpg24", "JPG24"}, {"Png8", "PNG8"}, {"TGA32", "TGA32"}, {"JPEG24", "BMP32"},
-                 {"BMP16", "BMP32"}, {"PSD4", "BMP32"},  {"/?", "BMP32"},    {"", "BMP32"}};
+    } cases[] = {{"jpg24", "JPG24"}, {"Png8", "PNG8"},  {"TGA32", "TGA32"}, {"JPEG24", "BMP32"},
+                 {"BMP16", "BMP32"}, {"PSD4", "BMP32"}, {"/?", "BMP32"},    {"", "BMP32"}};
     for (const auto &c : cases) {
         const auto request = std::get<BatchRequest>(parseCommandLine({"a.pdf", c.keyword}));
         EXPECT_EQ(request.format->keyword, c.expected) << c.keyword;
@@ -82,7 +84,8 @@ TEST(CommandLine, OutputPathGivesFolderAndBaseName)
         {".hidden", std::nullopt, std::nullopt},
     };
     for (const auto &c : cases) {
-        const auto request = std::get<BatchRequest>(parseCommandLine({"a.pdf", "JPG24", c.output, "ignored"}));
+        const auto request =
+            std::get<BatchRequest>(parseCommandLine({"a.pdf", "JPG24", c.output, "ignored"}));
         EXPECT_EQ(request.outputFolder, c.folder) << c.output;
         EXPECT_EQ(request.outputBaseName, c.base) << c.output;
         EXPECT_EQ(request.format->extension, ".jpg");
