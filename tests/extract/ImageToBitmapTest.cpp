@@ -1,0 +1,343 @@
+#include "extract/ImageToBitmap.h"
+
+#include "filters/BitmapRegistry.h"
+#include "filters/DdbMarker.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace
+{
+
+constexpr uint8_t NONE = 0, GRAY = 1, RGB = 2, CMYK = 3, CALGRAY = 4, CALRGB = 5, LAB = 6, ICC = 7,
+                  SEPARATION = 8, INDEXED = 9, DEVICEN = 10, PATTERN = 11;
+
+// An image made of plain values: a w x h sample grid placed at 72 pixels per inch.
+struct FakeImage : ImageSource {
+    FakeImage(uint8_t colorSpace, int32_t bitsPerComponent, int w, int h,
+              std::vector<unsigned char> bytes = {})
+        : width(w), height(h), kind(colorSpace), bits(bitsPerComponent), data(std::move(bytes))
+    {
+    }
+
+    double getWidth() const override { return width; }
+    double getHeight() const override { return height; }
+    double getHRes() const override { return hres; }
+    double getVRes() const override { return vres; }
+    uint8_t getColorSpace() const override { return kind; }
+    int32_t getBaseComponents() const override { return baseComponents; }
+    uint8_t getBaseColorSpace() const override { return baseKind; }
+    int32_t getBitsPerComponent() const override { return bits; }
+    bool isImageMask() const override { return mask; }
+    unsigned char *getPalette(int32_t &length) override
+    {
+        length = 0;
+        if (!hasPalette)
+            return nullptr;
+        length = static_cast<int32_t>(palette.size());
+        return palette.data();
+    }
+    unsigned char *getData(int32_t &length) override
+    {
+        length = 0;
+        if (!hasData)
+            return nullptr;
+        // An exactly sized heap block, so that the sanitizer catches a read past its end.
+        exact = std::make_unique<unsigned char[]>(data.empty() ? 1 : data.size());
+        std::memcpy(exact.get(), data.data(), data.size());
+        length = lengthOverride != 0 ? lengthOverride : static_cast<int32_t>(data.size());
+        return exact.get();
+    }
+
+    double width, height, hres = 72, vres = 72;
+    uint8_t kind, baseKind = 0;
+    int32_t baseComponents = 0, bits;
+    bool mask = false, hasPalette = false, hasData = true;
+    int32_t lengthOverride = 0;
+    std::vector<unsigned char> palette, data;
+    std::unique_ptr<unsigned char[]> exact;
+};
+
+std::vector<uint8_t> rowBytes(const Bitmap &bitmap, int32_t y, size_t count)
+{
+    const uint8_t *row = bitmap.row(y);
+    return {row, row + count};
+}
+
+struct Converted {
+    std::unique_ptr<Bitmap> bitmap;
+    int code;
+};
+
+Converted convert(FakeImage &image, double scale = 1.0)
+{
+    Converted result{nullptr, 99};
+    result.bitmap = imageToBitmap(image, scale, &result.code);
+    return result;
+}
+
+TEST(ImageToBitmapTest, GrayKeepsTopRowOnTopWithPaddedRowsAndGrayRamp)
+{
+    FakeImage image(GRAY, 8, 3, 2, {1, 2, 3, 4, 5, 6});
+    // The grid comes back from placed size and resolution: 7.5 pt at 28.8 ppi is 3 samples.
+    image.width = 7.5;
+    image.hres = 28.8;
+    auto [bitmap, code] = convert(image);
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(bitmap->header.size, 40u);
+    EXPECT_EQ(bitmap->width(), 3);
+    EXPECT_EQ(bitmap->height(), 2);
+    EXPECT_EQ(bitmap->bitCount(), 8);
+    EXPECT_EQ(bitmap->stride(), 4u);
+    EXPECT_EQ(bitmap->header.sizeImage, 8u);
+    EXPECT_EQ(bitmap->header.clrUsed, 0u);
+    ASSERT_EQ(bitmap->colours.size(), 256u);
+    EXPECT_EQ(bitmap->colours[200].red, 200);
+    EXPECT_EQ(bitmap->colours[200].blue, 200);
+    EXPECT_EQ(rowBytes(*bitmap, 0, 4), (std::vector<uint8_t>{1, 2, 3, 0}));
+    EXPECT_EQ(rowBytes(*bitmap, 1, 4), (std::vector<uint8_t>{4, 5, 6, 0}));
+    EXPECT_EQ(bitmap->storedRow(0)[0], 4); // bottom-up storage
+}
+
+TEST(ImageToBitmapTest, ThreeComponentSpacesBecomeBlueGreenRed)
+{
+    for (uint8_t kind : {RGB, CALRGB, ICC}) {
+        FakeImage image(kind, 8, 2, 1, {10, 20, 30, 40, 50, 60});
+        auto [bitmap, code] = convert(image);
+        ASSERT_NE(bitmap, nullptr) << int(kind);
+        EXPECT_EQ(bitmap->bitCount(), 24);
+        EXPECT_TRUE(bitmap->colours.empty());
+        EXPECT_EQ(rowBytes(*bitmap, 0, 8), (std::vector<uint8_t>{30, 20, 10, 60, 50, 40, 0, 0})) << int(kind);
+    }
+}
+
+TEST(ImageToBitmapTest, CmykSubtractsWithSaturation)
+{
+    FakeImage image(CMYK, 8, 3, 1, {0, 0, 0, 0, 0, 0, 0, 255, 200, 0, 0, 100});
+    auto [bitmap, code] = convert(image);
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(bitmap->bitCount(), 24);
+    // white; black; red 0 (200 + 100 saturates), green and blue 155
+    EXPECT_EQ(rowBytes(*bitmap, 0, 9), (std::vector<uint8_t>{255, 255, 255, 0, 0, 0, 155, 155, 0}));
+
+    FakeImage deviceN(DEVICEN, 8, 1, 1, {0, 0, 0, 255});
+    deviceN.baseComponents = 4;
+    auto dn = convert(deviceN);
+    ASSERT_NE(dn.bitmap, nullptr);
+    EXPECT_EQ(rowBytes(*dn.bitmap, 0, 3), (std::vector<uint8_t>{0, 0, 0}));
+}
+
+TEST(ImageToBitmapTest, IndexedColourTables)
+{
+    struct Case {
+        uint8_t base;
+        int32_t baseComponents;
+        std::vector<unsigned char> lookup;
+        uint32_t entries;
+        RgbQuad second;
+    };
+    const Case cases[] = {
+        {RGB, 3, {1, 2, 3, 10, 20, 30, 4, 5, 6, 7, 8, 9}, 4, {30, 20, 10, 0}},
+        {CMYK, 4, {0, 0, 0, 0, 200, 0, 50, 100}, 2, {105, 155, 0, 0}},
+        {GRAY, 1, {0, 77, 255}, 3, {77, 77, 77, 0}},
+        {DEVICEN, 4, {0, 0, 0, 0, 0, 0, 0, 255}, 2, {0, 0, 0, 0}},
+    };
+    for (const Case &c : cases) {
+        FakeImage image(INDEXED, 8, 2, 1, {1, 0});
+        image.baseKind = c.base;
+        image.baseComponents = c.baseComponents;
+        image.hasPalette = true;
+        image.palette = c.lookup;
+        auto [bitmap, code] = convert(image);
+        ASSERT_NE(bitmap, nullptr) << int(c.base);
+        EXPECT_EQ(bitmap->bitCount(), 8);
+        EXPECT_EQ(bitmap->header.clrUsed, c.entries) << int(c.base);
+        ASSERT_EQ(bitmap->colours.size(), c.entries);
+        const RgbQuad &q = bitmap->colours[1];
+        EXPECT_EQ(std::vector<int>({q.blue, q.green, q.red, q.reserved}),
+                  std::vector<int>({c.second.blue, c.second.green, c.second.red, 0}))
+            << int(c.base);
+        EXPECT_EQ(rowBytes(*bitmap, 0, 2), (std::vector<uint8_t>{1, 0}));
+    }
+}
+
+TEST(ImageToBitmapTest, IndexedTableStopsAt256Entries)
+{
+    FakeImage image(INDEXED, 8, 1, 1, {0});
+    image.baseKind = GRAY;
+    image.hasPalette = true;
+    image.palette.assign(300, 9);
+    auto [bitmap, code] = convert(image);
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(bitmap->header.clrUsed, 256u);
+    EXPECT_EQ(bitmap->colours.size(), 256u);
+}
+
+TEST(ImageToBitmapTest, IndexedWithoutLookupShowsIndicesAsGray)
+{
+    FakeImage image(INDEXED, 4, 1, 1, {0xf0});
+    image.baseKind = RGB;
+    auto [bitmap, code] = convert(image);
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(bitmap->header.clrUsed, 0u);
+    ASSERT_EQ(bitmap->colours.size(), 16u);
+    EXPECT_EQ(bitmap->colours[15].red, 255);
+    EXPECT_EQ(bitmap->colours[0].red, 0);
+}
+
+TEST(ImageToBitmapTest, Indexed4BitOddWidthReadsEachRowFromAByteBoundary)
+{
+    // 3 x 2 samples; each source row takes two bytes, the last nibble unused.
+    FakeImage image(INDEXED, 4, 3, 2, {0x12, 0x3f, 0x45, 0x6f});
+    image.baseKind = GRAY;
+    image.hasPalette = true;
+    image.palette.assign(16, 0);
+    auto [bitmap, code] = convert(image);
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(bitmap->bitCount(), 4);
+    EXPECT_EQ(bitmap->stride(), 4u);
+    EXPECT_EQ(rowBytes(*bitmap, 0, 4), (std::vector<uint8_t>{0x12, 0x30, 0, 0}));
+    EXPECT_EQ(rowBytes(*bitmap, 1, 4), (std::vector<uint8_t>{0x45, 0x60, 0, 0}));
+}
+
+TEST(ImageToBitmapTest, OneBitSamplesAreInvertedForGrayAndStencilMasks)
+{
+    FakeImage gray(GRAY, 1, 3, 1, {0xa0});
+    FakeImage mask(RGB, 1, 3, 1, {0xa0}); // a stencil mask painted in an RGB fill
+    mask.mask = true;
+    for (FakeImage *image : {&gray, &mask}) {
+        auto [bitmap, code] = convert(*image);
+        ASSERT_NE(bitmap, nullptr);
+        EXPECT_EQ(bitmap->bitCount(), 1);
+        ASSERT_EQ(bitmap->colours.size(), 2u);
+        EXPECT_EQ(bitmap->colours[0].red, 0);
+        EXPECT_EQ(bitmap->colours[1].red, 255);
+        // sample 1 -> entry 0 (black), sample 0 -> entry 1 (white); the whole row is inverted
+        EXPECT_EQ(rowBytes(*bitmap, 0, 4), (std::vector<uint8_t>{0x5f, 0xff, 0xff, 0xff}));
+    }
+}
+
+TEST(ImageToBitmapTest, UnsupportedSpacesAndDepthsGiveMinusFour)
+{
+    struct Case {
+        uint8_t kind;
+        int32_t bits;
+        uint8_t base;
+    };
+    const Case cases[] = {
+        {LAB, 8, 0},           {SEPARATION, 8, 0}, {PATTERN, 8, 0}, {NONE, 8, 0},
+        {INDEXED, 8, INDEXED}, {INDEXED, 8, LAB},  {GRAY, 2, 0},    {GRAY, 16, 0},
+        {GRAY, 4, 0},          {INDEXED, 1, GRAY}, {CMYK, 1, 0},    {CALGRAY, 0, 0},
+    };
+    for (const Case &c : cases) {
+        FakeImage image(c.kind, c.bits, 2, 2, {0, 0, 0, 0, 0, 0, 0, 0});
+        image.baseKind = c.base;
+        auto [bitmap, code] = convert(image);
+        EXPECT_EQ(bitmap, nullptr) << int(c.kind) << "/" << c.bits;
+        EXPECT_EQ(code, -4) << int(c.kind) << "/" << c.bits;
+    }
+}
+
+TEST(ImageToBitmapTest, ShapesTheBitmapTypeRefusesGiveNullWithCodeZero)
+{
+    FakeImage cmyk4(CMYK, 4, 2, 2, {0, 0, 0, 0}); // 12 bits per pixel
+    FakeImage rgb1(RGB, 1, 2, 2, {0, 0});         // 3 bits per pixel
+    FakeImage empty(GRAY, 8, 0, 5, {1, 2, 3});    // no columns
+    for (FakeImage *image : {&cmyk4, &rgb1, &empty}) {
+        auto [bitmap, code] = convert(*image);
+        EXPECT_EQ(bitmap, nullptr);
+        EXPECT_EQ(code, 0);
+    }
+}
+
+TEST(ImageToBitmapTest, MissingDataAndReadyBitmapsLeaveTheSlotAlone)
+{
+    FakeImage none(GRAY, 8, 2, 2);
+    none.hasData = false;
+    auto missing = convert(none);
+    EXPECT_EQ(missing.bitmap, nullptr);
+    EXPECT_EQ(missing.code, 99);
+
+    BitmapInfoHeader header;
+    header.width = 5;
+    header.height = 7;
+    header.bitCount = 24;
+    auto ready = Bitmap::create(header);
+    Bitmap *readyAddress = ready.get();
+    const size_t before = BitmapRegistry::liveCount();
+    BitmapHandle handle = BitmapRegistry::adopt(std::move(ready));
+    FakeImage jpeg(RGB, 8, 100, 100, std::vector<unsigned char>(4));
+    std::memcpy(jpeg.data.data(), &handle, 4);
+    jpeg.lengthOverride = DdbMarker;
+    auto taken = convert(jpeg, 2.0);
+    EXPECT_EQ(taken.bitmap.get(), readyAddress); // unchanged and unscaled
+    EXPECT_EQ(taken.code, 99);
+    EXPECT_EQ(BitmapRegistry::liveCount(), before); // ownership passed to the caller
+    // Converting again without re-decoding finds nothing to take.
+    EXPECT_EQ(convert(jpeg).bitmap, nullptr);
+}
+
+TEST(ImageToBitmapTest, ShortDataReadsMissingSamplesAsZero)
+{
+    struct Case {
+        uint8_t kind;
+        int32_t bits;
+    };
+    for (const Case c :
+         {Case{GRAY, 8}, Case{RGB, 8}, Case{CMYK, 8}, Case{GRAY, 1}, Case{INDEXED, 8}, Case{INDEXED, 4}}) {
+        FakeImage image(c.kind, c.bits, 9, 9, {7, 7, 7});
+        image.baseKind = GRAY;
+        auto [bitmap, code] = convert(image);
+        ASSERT_NE(bitmap, nullptr) << int(c.kind) << "/" << c.bits;
+        EXPECT_EQ(code, 0);
+        // The bottom row lies far beyond the data.
+        const uint8_t expected = c.bits == 1 ? 0xff : (c.kind == CMYK ? 255 : 0);
+        EXPECT_EQ(bitmap->storedRow(0)[0], expected) << int(c.kind) << "/" << c.bits;
+    }
+}
+
+TEST(ImageToBitmapTest, ScalingPicksNearestSamplesAndClampsAtTheEdge)
+{
+    FakeImage image(GRAY, 8, 2, 2, {1, 2, 3, 4});
+    auto [bitmap, code] = convert(image, 2.0);
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(bitmap->width(), 4);
+    EXPECT_EQ(bitmap->height(), 4);
+    // x / 2 + 0.5 gives 0, 1, 1, 2 and the last index clamps to the grid's last
+    // column; rows are counted the same way from the bottom.
+    EXPECT_EQ(rowBytes(*bitmap, 0, 4), (std::vector<uint8_t>{1, 2, 2, 2}));
+    EXPECT_EQ(rowBytes(*bitmap, 2, 4), (std::vector<uint8_t>{1, 2, 2, 2}));
+    EXPECT_EQ(rowBytes(*bitmap, 3, 4), (std::vector<uint8_t>{3, 4, 4, 4}));
+
+    FakeImage nibbles(INDEXED, 4, 3, 1, {0x12, 0x30});
+    nibbles.baseKind = GRAY;
+    auto scaled = convert(nibbles, 2.0);
+    ASSERT_NE(scaled.bitmap, nullptr);
+    EXPECT_EQ(rowBytes(*scaled.bitmap, 0, 3), (std::vector<uint8_t>{0x11, 0x22, 0x33}));
+}
+
+TEST(ImageToBitmapTest, HugeDeclaredGridsAreRefusedWithoutAllocating)
+{
+    FakeImage huge(GRAY, 8, 100000, 100000, {1, 2, 3});
+    auto refused = convert(huge);
+    EXPECT_EQ(refused.bitmap, nullptr);
+    EXPECT_EQ(refused.code, -5);
+
+    FakeImage beyondInt(RGB, 8, 1, 1, {1, 2, 3});
+    beyondInt.hres = 1e300;
+    EXPECT_EQ(convert(beyondInt).code, -5);
+
+    // 5000 x 5000 gray is 25 MB: refused with a few bytes, made with all of them.
+    FakeImage sparse(GRAY, 8, 5000, 5000, std::vector<unsigned char>(1000, 1));
+    EXPECT_EQ(convert(sparse).code, -5);
+    sparse.data.assign(5000 * 5000 / 8, 1);
+    auto made = convert(sparse);
+    ASSERT_NE(made.bitmap, nullptr);
+    EXPECT_EQ(made.code, 0);
+}
+
+} // namespace
