@@ -13,7 +13,7 @@ packages=(
   clang libclang-rt-14-dev clang-format clang-tidy
   libtiff-tools libjpeg-turbo-progs poppler-utils imagemagick
   python3 python3-pil python3-reportlab img2pdf qpdf ghostscript
-  xvfb xauth xdg-utils
+  xvfb xauth xdg-utils libxcb1-dev qt6-image-formats-plugins
 )
 
 missing=()
