@@ -1,5 +1,6 @@
 #include "extract/ImageToBitmap.h"
 
+#include "content/ColorSpaceKind.h"
 #include "filters/BitmapRegistry.h"
 #include "filters/DdbMarker.h"
 
@@ -9,16 +10,6 @@
 
 namespace
 {
-
-// Colour space family codes.
-constexpr uint8_t KIND_DEVICEGRAY = 1;
-constexpr uint8_t KIND_DEVICERGB = 2;
-constexpr uint8_t KIND_DEVICECMYK = 3;
-constexpr uint8_t KIND_CALGRAY = 4;
-constexpr uint8_t KIND_CALRGB = 5;
-constexpr uint8_t KIND_ICCBASED = 7;
-constexpr uint8_t KIND_INDEXED = 9;
-constexpr uint8_t KIND_DEVICEN = 10;
 
 constexpr uint64_t unreachable = std::numeric_limits<uint64_t>::max();
 
@@ -251,7 +242,7 @@ std::unique_ptr<Bitmap> imageToBitmap(ImageSource &image, double scale, int *err
 
     // Colour space.
     uint8_t kind = image.getColorSpace();
-    const bool indexed = kind == KIND_INDEXED;
+    const bool indexed = kind == COLORSPACE_INDEXED;
     const unsigned char *lookup = nullptr;
     int32_t lookupLength = 0;
     if (indexed) {
@@ -262,14 +253,14 @@ std::unique_ptr<Bitmap> imageToBitmap(ImageSource &image, double scale, int *err
     }
     int components = 0;
     bool cmyk = false;
-    if (kind == KIND_DEVICEGRAY || kind == KIND_CALGRAY || image.isImageMask()) {
+    if (kind == COLORSPACE_DEVICEGRAY || kind == COLORSPACE_CALGRAY || image.isImageMask()) {
         components = 1;
-    } else if (kind == KIND_DEVICERGB || kind == KIND_CALRGB || kind == KIND_ICCBASED) {
+    } else if (kind == COLORSPACE_DEVICERGB || kind == COLORSPACE_CALRGB || kind == COLORSPACE_ICCBASED) {
         components = 3;
-    } else if (kind == KIND_DEVICECMYK) {
+    } else if (kind == COLORSPACE_DEVICECMYK) {
         components = 3;
         cmyk = true;
-    } else if (kind == KIND_DEVICEN) {
+    } else if (kind == COLORSPACE_DEVICEN) {
         components = 3;
         cmyk = image.getBaseComponents() == 4;
     } else {

@@ -1,5 +1,6 @@
 #include "extract/ImageToBitmap.h"
 
+#include "content/ColorSpaceKind.h"
 #include "filters/BitmapRegistry.h"
 #include "filters/DdbMarker.h"
 
@@ -12,8 +13,10 @@
 namespace
 {
 
-constexpr uint8_t NONE = 0, GRAY = 1, RGB = 2, CMYK = 3, CALGRAY = 4, CALRGB = 5, LAB = 6, ICC = 7,
-                  SEPARATION = 8, INDEXED = 9, DEVICEN = 10, PATTERN = 11;
+constexpr uint8_t NONE = COLORSPACE_NONE, GRAY = COLORSPACE_DEVICEGRAY, RGB = COLORSPACE_DEVICERGB,
+                  CMYK = COLORSPACE_DEVICECMYK, CALGRAY = COLORSPACE_CALGRAY, CALRGB = COLORSPACE_CALRGB,
+                  LAB = COLORSPACE_LAB, ICC = COLORSPACE_ICCBASED, SEPARATION = COLORSPACE_SEPARATION,
+                  INDEXED = COLORSPACE_INDEXED, DEVICEN = COLORSPACE_DEVICEN, PATTERN = COLORSPACE_PATTERN;
 
 // An image made of plain values: a w x h sample grid placed at 72 pixels per inch.
 struct FakeImage : ImageSource {

@@ -1,0 +1,27 @@
+#include "extract/pdfDocument.h"
+
+#include "extract/xmlDocument.h"
+
+pdfDocument::pdfDocument() = default;
+
+pdfDocument::~pdfDocument() = default;
+
+int32_t pdfDocument::open(const char *path)
+{
+    held.reset();
+    auto document = std::make_unique<xmlDocument>();
+    const int32_t result = document->open(path);
+    if (result == 0)
+        held = std::move(document);
+    return result;
+}
+
+int32_t pdfDocument::getPageCount()
+{
+    return held != nullptr ? held->getPageCount() : 0;
+}
+
+pdfPage *pdfDocument::getPage(int32_t index)
+{
+    return held != nullptr ? held->getPage(index) : nullptr;
+}

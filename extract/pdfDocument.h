@@ -1,0 +1,33 @@
+// pdfDocument: the handle through which the application opens a PDF file and
+// reaches its pages. Holds at most one document; opening another file
+// destroys the previous one with all its page and image handles.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+class pdfPage;
+class xmlDocument;
+
+class pdfDocument
+{
+  public:
+    pdfDocument();
+    pdfDocument(const pdfDocument &) = delete;
+    pdfDocument &operator=(const pdfDocument &) = delete;
+    ~pdfDocument();
+
+    // 0 success (the document is held); 1 the file cannot be opened or has a
+    // syntax error; 2 the parser's stack limit was exceeded. On failure the
+    // handle holds no document.
+    int32_t open(const char *path);
+    // 0 and null while no document is held.
+    int32_t getPageCount();
+    pdfPage *getPage(int32_t index);
+
+    // The held document, or null.
+    xmlDocument *document() { return held.get(); }
+
+  private:
+    std::unique_ptr<xmlDocument> held;
+};
