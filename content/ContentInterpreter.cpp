@@ -1,0 +1,658 @@
+#include "content/ContentInterpreter.h"
+
+#include "content/ColorSpace.h"
+#include "content/ContentTokenizer.h"
+#include "content/FontLookup.h"
+#include "content/FormNesting.h"
+#include "content/Matrix.h"
+#include "content/OperandWindow.h"
+#include "content/PdfValue.h"
+#include "content/SaveStack.h"
+#include "content/TextOperand.h"
+#include "content/XObjectDrawing.h"
+#include "content/textState.h"
+#include "content/xmlColor.h"
+#include "pdf/PDFXArray.h"
+#include "pdf/PDFXDictionary.h"
+#include "pdf/PDFXStream.h"
+#include "pdf/PdfText.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <new>
+
+namespace
+{
+
+// The decoded bytes of one content stream, or false when it has none.
+bool decodedBytes(PDFXStream *stream, const unsigned char *&data, size_t &length)
+{
+    data = stream->getDecodedData();
+    const int32_t count = stream->getDecodedLength();
+    if (data == nullptr || count < 0) {
+        // A negative length marks a bitmap handle, which is no content text.
+        if (data != nullptr)
+            stream->releaseDecodedData();
+        return false;
+    }
+    length = static_cast<size_t>(count);
+    return true;
+}
+
+// Copies the content into one new buffer with a terminating zero. An array's
+// streams follow each other with nothing in between, so a token may run across
+// two of them. Null when the content cannot be assembled.
+std::unique_ptr<char[]> assembleContent(PDFXFile *file, PDFXObject *content, size_t &length)
+{
+    length = 0;
+    if (content == nullptr)
+        return nullptr;
+
+    if (content->type == PDFX_STREAM) {
+        auto *stream = static_cast<PDFXStream *>(content);
+        const unsigned char *data = nullptr;
+        if (!decodedBytes(stream, data, length) || length > maxContentBytes)
+            return nullptr;
+        std::unique_ptr<char[]> text(new (std::nothrow) char[length + 1]);
+        if (text != nullptr) {
+            std::memcpy(text.get(), data, length);
+            text[length] = '\0';
+        }
+        stream->releaseDecodedData();
+        return text;
+    }
+
+    const PDFXArray *parts = asArray(content);
+    if (parts == nullptr)
+        return nullptr;
+    const int32_t count = parts->items.count();
+    size_t total = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        PDFXStream *stream = asStream(arrayEntry(file, parts, i));
+        const unsigned char *data = nullptr;
+        size_t partLength = 0;
+        if (stream == nullptr || !decodedBytes(stream, data, partLength))
+            return nullptr;
+        if (partLength > maxContentBytes - total)
+            return nullptr;
+        total += partLength;
+    }
+    std::unique_ptr<char[]> text(new (std::nothrow) char[total + 1]);
+    if (text == nullptr)
+        return nullptr;
+    size_t filled = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        PDFXStream *stream = asStream(arrayEntry(file, parts, i));
+        const unsigned char *data = nullptr;
+        size_t partLength = 0;
+        // A stream listed twice was released after its first copy and is
+        // decoded again here; its length cannot have changed.
+        if (!decodedBytes(stream, data, partLength) || partLength > total - filled)
+            return nullptr;
+        std::memcpy(text.get() + filled, data, partLength);
+        filled += partLength;
+        stream->releaseDecodedData();
+    }
+    text[filled] = '\0';
+    length = filled;
+    return text;
+}
+
+enum class Op : uint8_t {
+    None,
+    CharSpacing,
+    WordSpacing,
+    HorizontalScaling,
+    Leading,
+    Rise,
+    MoveText,
+    FillCmyk,
+    StrokeCmyk,
+    FillRgb,
+    StrokeRgb,
+    FillGray,
+    StrokeGray,
+    FillSpace,
+    StrokeSpace,
+    FillColor,
+    StrokeColor,
+    LineWidth,
+    Stroke,
+    Fill,
+    FillStroke,
+    BeginText,
+    EndText,
+    Concat,
+    Save,
+    Restore,
+    BeginImage,
+    ImageData,
+    Draw,
+    Flatness,
+    Clip,
+    Segment,
+    EndPath,
+};
+
+// The operator of the table that token names, by exact comparison.
+Op lookupOperator(const char *t, size_t length)
+{
+    switch (length) {
+    case 1:
+        switch (t[0]) {
+        case 'k':
+            return Op::FillCmyk;
+        case 'K':
+            return Op::StrokeCmyk;
+        case 'g':
+            return Op::FillGray;
+        case 'G':
+            return Op::StrokeGray;
+        case 'w':
+            return Op::LineWidth;
+        case 's':
+        case 'S':
+            return Op::Stroke;
+        case 'f':
+        case 'F':
+            return Op::Fill;
+        case 'b':
+        case 'B':
+            return Op::FillStroke;
+        case 'q':
+            return Op::Save;
+        case 'Q':
+            return Op::Restore;
+        case 'i':
+            return Op::Flatness;
+        case 'W':
+            return Op::Clip;
+        case 'l':
+        case 'c':
+        case 'v':
+        case 'y':
+            return Op::Segment;
+        case 'n':
+            return Op::EndPath;
+        default:
+            return Op::None;
+        }
+    case 2:
+        if (t[1] == '*') {
+            switch (t[0]) {
+            case 'f':
+            case 'F':
+                return Op::Fill;
+            case 'b':
+            case 'B':
+                return Op::FillStroke;
+            case 'W':
+                return Op::Clip;
+            default:
+                return Op::None;
+            }
+        }
+        if (t[0] == 'T') {
+            switch (t[1]) {
+            case 'c':
+                return Op::CharSpacing;
+            case 'w':
+                return Op::WordSpacing;
+            case 'z':
+                return Op::HorizontalScaling;
+            case 'L':
+                return Op::Leading;
+            case 's':
+                return Op::Rise;
+            case 'd':
+                return Op::MoveText;
+            default:
+                return Op::None;
+            }
+        }
+        if (t[0] == 'r' && t[1] == 'g')
+            return Op::FillRgb;
+        if (t[0] == 'R' && t[1] == 'G')
+            return Op::StrokeRgb;
+        if (t[0] == 'c' && t[1] == 's')
+            return Op::FillSpace;
+        if (t[0] == 'C' && t[1] == 'S')
+            return Op::StrokeSpace;
+        if (t[0] == 's' && t[1] == 'c')
+            return Op::FillColor;
+        if (t[0] == 'S' && t[1] == 'C')
+            return Op::StrokeColor;
+        if (t[0] == 'B' && t[1] == 'T')
+            return Op::BeginText;
+        if (t[0] == 'E' && t[1] == 'T')
+            return Op::EndText;
+        if (t[0] == 'c' && t[1] == 'm')
+            return Op::Concat;
+        if (t[0] == 'B' && t[1] == 'I')
+            return Op::BeginImage;
+        if (t[0] == 'I' && t[1] == 'D')
+            return Op::ImageData;
+        if (t[0] == 'D' && t[1] == 'o')
+            return Op::Draw;
+        if (t[0] == 's' && t[1] == 'h')
+            return Op::EndPath;
+        return Op::None;
+    case 3:
+        if (std::memcmp(t, "scn", 3) == 0)
+            return Op::FillColor;
+        if (std::memcmp(t, "SCN", 3) == 0)
+            return Op::StrokeColor;
+        return Op::None;
+    default:
+        return Op::None;
+    }
+}
+
+bool endsInShowOperator(const char *t, size_t length)
+{
+    return length >= 2 && (t[length - 2] == 'T' || t[length - 2] == 't') &&
+           (t[length - 1] == 'J' || t[length - 1] == 'j');
+}
+
+int32_t saturatingAdd(int32_t a, int32_t b)
+{
+    const int64_t sum = static_cast<int64_t>(a) + b;
+    if (sum > std::numeric_limits<int32_t>::max())
+        return std::numeric_limits<int32_t>::max();
+    if (sum < std::numeric_limits<int32_t>::min())
+        return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(sum);
+}
+
+constexpr size_t styleRoom = 256;
+
+// One run over one content text.
+class ContentRun
+{
+  public:
+    ContentRun(PDFXFile *document, PDFXDictionary *fontResources, PDFXDictionary *xobjectResources,
+               PDFXDictionary *colorSpaceResources, double *matrix, xmlTextArray &textList,
+               xmlArtArray &artList, xmlImageArray &imageList, xmlWordArray *wordList,
+               FormNesting &formNesting)
+        : file(document), fonts(fontResources), xobjects(xobjectResources), colorSpaces(colorSpaceResources),
+          ctm(matrix), texts(textList), arts(artList), images(imageList), words(wordList),
+          nesting(formNesting), text(document)
+    {
+        const double white = 1.0;
+        fillColor.setSpace(COLORSPACE_DEVICEGRAY, 0);
+        fillColor.setValues(&white);
+        strokeColor.setSpace(COLORSPACE_DEVICEGRAY, 0);
+        strokeColor.setValues(&white);
+    }
+
+    void run(char *content, size_t length);
+
+  private:
+    void handle(char *token);
+    void handleOperator(Op op);
+    void setTextScale();
+    void setFont();
+    void collect(const char *token, bool replace);
+    void showText(const char *token, size_t length);
+    void paint(bool stroke, bool fill);
+    void deviceColor(xmlColor &color, uint8_t kind);
+    double strokeWidth() const { return std::sqrt(std::abs(ctm[0] * ctm[3] - ctm[1] * ctm[2])) * lineWidth; }
+
+    PDFXFile *file;
+    PDFXDictionary *fonts;
+    PDFXDictionary *xobjects;
+    PDFXDictionary *colorSpaces;
+    double *ctm;
+    xmlTextArray &texts;
+    xmlArtArray &arts;
+    xmlImageArray &images;
+    xmlWordArray *words;
+    FormNesting &nesting;
+
+    ContentTokenizer *tokenizer = nullptr;
+    OperandWindow window;
+    xmlColor fillColor;
+    xmlColor strokeColor;
+    PDFXObject *fillTint = nullptr;
+    PDFXObject *strokeTint = nullptr;
+    double lineWidth = 1.0;
+    int32_t renderMode = 0;
+    double fontSize = 1.0;
+    const char *fontName = "";
+    char styleBuffer[styleRoom] = {0};
+    double textScale = 1.0;
+    bool inTextObject = false;
+    bool collectingText = false;
+    TextOperand textBuffer;
+    int32_t segmentCount = 0;
+    int32_t clipSegments = 0;
+    bool clipActive = false;
+    double flatness = -1.0;
+    textState text;
+    SaveStack saved;
+};
+
+void ContentRun::run(char *content, size_t length)
+{
+    ContentTokenizer tokens(content, length);
+    tokenizer = &tokens;
+    while (char *token = tokens.next()) {
+        handle(token);
+        window.shift(token);
+    }
+    tokenizer = nullptr;
+}
+
+void ContentRun::handle(char *token)
+{
+    const size_t length = std::strlen(token);
+    if (length == 2 && token[0] == 'T' && token[1] == 'm') {
+        setTextScale();
+        return;
+    }
+    if (length == 2 && token[0] == 'T' && token[1] == 'f') {
+        setFont();
+        return;
+    }
+    if (length == 2 && token[0] == 'T' && token[1] == 'r') {
+        renderMode = window.integer(6);
+        return;
+    }
+    if (endsInShowOperator(token, length)) {
+        showText(token, length);
+        return;
+    }
+    if (collectingText) {
+        collect(token, false);
+        return;
+    }
+    if (inTextObject && words != nullptr && (token[0] == '[' || token[0] == '(')) {
+        collectingText = true;
+        collect(token, true);
+        return;
+    }
+    if (length == 2 && token[0] == 'T' && token[1] == 'D') {
+        if (words != nullptr)
+            text.moveTextSetLeading(window.number(5), window.number(6));
+        return;
+    }
+    if (length >= 2 && token[0] == 'T' && token[1] == '*') {
+        if (words != nullptr) {
+            if (token[2] == '[' || token[2] == '(') {
+                collectingText = true;
+                textBuffer.replace(token + 2);
+            }
+            text.nextLine();
+        }
+        return;
+    }
+    handleOperator(lookupOperator(token, length));
+}
+
+void ContentRun::setTextScale()
+{
+    const double c = window.number(3);
+    const double d = window.number(4);
+    if (c == 0.0 && d != 0.0)
+        textScale = std::abs(d);
+    else if (d == 0.0 && c != 0.0)
+        textScale = std::abs(c);
+    else if (c != 0.0 && d != 0.0)
+        textScale = std::trunc(std::sqrt(c * c + d * d) * 100.0 + 0.5) * 0.01;
+    if (words != nullptr)
+        text.setTextMatrix(window.number(1), window.number(2), c, d, window.number(5), window.number(6));
+}
+
+void ContentRun::setFont()
+{
+    fontSize = window.number(6);
+    char *name = window.text(5);
+    // Decoded once here, so that every later use sees the same name.
+    if (name[0] != '\0')
+        decodeName(name, name);
+    fontName = name;
+    if (words != nullptr) {
+        PDFXObject *font = fonts != nullptr ? asDictionary(lookupResolved(file, fonts, fontName)) : nullptr;
+        text.setFont(font, fontSize);
+    }
+}
+
+void ContentRun::collect(const char *token, bool replace)
+{
+    if (replace)
+        textBuffer.replace(token);
+    else
+        textBuffer.append(token);
+    // The operand can only have become complete when this token closes
+    // something of the kind the operand was opened with.
+    const char opener = textBuffer.opener();
+    const bool closes = (opener == '[' && std::strchr(token, ']') != nullptr) ||
+                        (opener == '(' && std::strchr(token, ')') != nullptr);
+    if (closes && textBuffer.complete())
+        collectingText = false;
+}
+
+void ContentRun::showText(const char *token, size_t length)
+{
+    std::unique_ptr<xmlFill> fill;
+    if (renderMode == 0 || renderMode == 2)
+        fill = std::make_unique<xmlFill>(fillColor);
+    std::unique_ptr<xmlStroke> stroke;
+    if (renderMode == 1 || renderMode == 2)
+        stroke = std::make_unique<xmlStroke>(strokeWidth(), strokeColor);
+    std::unique_ptr<xmlFont> font = findFont(file, fonts, fontName, styleBuffer, styleRoom);
+    addText(texts, std::make_unique<xmlText>(textScale * fontSize, styleBuffer, std::move(font),
+                                             std::move(fill), std::move(stroke)));
+
+    if (words != nullptr) {
+        textBuffer.append(token);
+        if (token[length - 1] == 'j') {
+            if (const char *start = textBuffer.stringStart())
+                text.showString(start, ctm, words);
+        } else if (const char *start = textBuffer.arrayStart()) {
+            text.showArray(start, ctm, words);
+        }
+        textBuffer.clear();
+    }
+    collectingText = false;
+}
+
+void ContentRun::paint(bool stroke, bool fill)
+{
+    std::unique_ptr<xmlStroke> strokePaint;
+    if (stroke)
+        strokePaint = std::make_unique<xmlStroke>(strokeWidth(), strokeColor);
+    std::unique_ptr<xmlFill> fillPaint;
+    if (fill)
+        fillPaint = std::make_unique<xmlFill>(fillColor);
+    addArt(arts, std::make_unique<xmlArt>(std::move(strokePaint), std::move(fillPaint)));
+    segmentCount = 0;
+}
+
+void ContentRun::deviceColor(xmlColor &color, uint8_t kind)
+{
+    color.setName(nullptr);
+    color.setSpace(kind, 0);
+    setColorFromOperands(color, window.operands(), OperandWindow::size);
+}
+
+void ContentRun::handleOperator(Op op)
+{
+    switch (op) {
+    case Op::None:
+        return;
+    case Op::CharSpacing:
+        if (words != nullptr)
+            text.setCharSpacing(window.number(6));
+        return;
+    case Op::WordSpacing:
+        if (words != nullptr)
+            text.setWordSpacing(window.number(6));
+        return;
+    case Op::HorizontalScaling:
+        if (words != nullptr)
+            text.setHorizontalScaling(window.number(6));
+        return;
+    case Op::Leading:
+        if (words != nullptr)
+            text.setLeading(window.number(6));
+        return;
+    case Op::Rise:
+        if (words != nullptr)
+            text.setRise(window.number(6));
+        return;
+    case Op::MoveText:
+        if (words != nullptr)
+            text.moveText(window.number(5), window.number(6));
+        return;
+    case Op::FillCmyk:
+        deviceColor(fillColor, COLORSPACE_DEVICECMYK);
+        return;
+    case Op::StrokeCmyk:
+        deviceColor(strokeColor, COLORSPACE_DEVICECMYK);
+        return;
+    case Op::FillRgb:
+        deviceColor(fillColor, COLORSPACE_DEVICERGB);
+        return;
+    case Op::StrokeRgb:
+        deviceColor(strokeColor, COLORSPACE_DEVICERGB);
+        return;
+    case Op::FillGray:
+        deviceColor(fillColor, COLORSPACE_DEVICEGRAY);
+        return;
+    case Op::StrokeGray:
+        deviceColor(strokeColor, COLORSPACE_DEVICEGRAY);
+        return;
+    case Op::FillSpace:
+    case Op::StrokeSpace: {
+        char *name = window.text(6);
+        if (name[0] != '\0')
+            decodeName(name, name);
+        if (op == Op::FillSpace)
+            selectColorSpace(file, colorSpaces, name, fillColor, fillTint);
+        else
+            selectColorSpace(file, colorSpaces, name, strokeColor, strokeTint);
+        return;
+    }
+    case Op::FillColor:
+        setColorFromOperands(fillColor, window.operands(), OperandWindow::size);
+        if (fillTint != nullptr)
+            applyTintTransform(file, fillTint, fillColor);
+        return;
+    case Op::StrokeColor:
+        setColorFromOperands(strokeColor, window.operands(), OperandWindow::size);
+        if (strokeTint != nullptr)
+            applyTintTransform(file, strokeTint, strokeColor);
+        return;
+    case Op::LineWidth:
+        lineWidth = window.number(6);
+        return;
+    case Op::Stroke:
+        paint(true, false);
+        return;
+    case Op::Fill:
+        paint(false, true);
+        return;
+    case Op::FillStroke:
+        paint(true, true);
+        return;
+    case Op::BeginText:
+        if (words != nullptr)
+            text.beginText();
+        inTextObject = true;
+        return;
+    case Op::EndText:
+        inTextObject = false;
+        return;
+    case Op::Concat: {
+        const double m[6] = {window.number(1), window.number(2), window.number(3),
+                             window.number(4), window.number(5), window.number(6)};
+        concatMatrix(ctm, m);
+        return;
+    }
+    case Op::Save: {
+        if (inTextObject)
+            return;
+        SavedGraphicsState state;
+        std::memcpy(state.ctm, ctm, sizeof state.ctm);
+        state.segmentCount = segmentCount;
+        state.clipSegments = clipSegments;
+        state.flatness = flatness;
+        state.clipActive = clipActive;
+        saved.push(state);
+        return;
+    }
+    case Op::Restore: {
+        if (inTextObject)
+            return;
+        if (const SavedGraphicsState *state = saved.pop()) {
+            std::memcpy(ctm, state->ctm, sizeof state->ctm);
+            segmentCount = state->segmentCount;
+            clipSegments = state->clipSegments;
+            flatness = state->flatness;
+            clipActive = state->clipActive;
+        }
+        return;
+    }
+    case Op::BeginImage:
+        return;
+    case Op::ImageData:
+        if (tokenizer != nullptr)
+            tokenizer->skipInlineImageData();
+        return;
+    case Op::Draw: {
+        char *name = window.text(6);
+        if (name[0] != '\0')
+            decodeName(name, name);
+        const double flatnessArgument = clipActive && clipSegments > 0 ? flatness : -1.0;
+        drawXObject(file, xobjects, name, ctm, flatnessArgument, fillColor, texts, arts, images, words,
+                    nesting);
+        return;
+    }
+    case Op::Flatness:
+        flatness = window.number(6);
+        return;
+    case Op::Clip:
+        clipActive = true;
+        clipSegments = saturatingAdd(clipSegments, segmentCount);
+        return;
+    case Op::Segment:
+        segmentCount = saturatingAdd(segmentCount, 1);
+        return;
+    case Op::EndPath:
+        segmentCount = 0;
+        return;
+    }
+}
+
+} // namespace
+
+void interpretContent(PDFXFile *file, PDFXObject *content, PDFXDictionary *fonts, PDFXDictionary *xobjects,
+                      PDFXDictionary *colorSpaces, double *ctm, xmlTextArray &texts, xmlArtArray &arts,
+                      xmlImageArray &images, xmlWordArray *words)
+{
+    FormNesting nesting;
+    interpretContent(file, content, fonts, xobjects, colorSpaces, ctm, texts, arts, images, words, nesting);
+}
+
+void interpretContent(PDFXFile *file, PDFXObject *content, PDFXDictionary *fonts, PDFXDictionary *xobjects,
+                      PDFXDictionary *colorSpaces, double *ctm, xmlTextArray &texts, xmlArtArray &arts,
+                      xmlImageArray &images, xmlWordArray *words, FormNesting &nesting)
+{
+    if (ctm == nullptr)
+        return;
+    size_t length = 0;
+    std::unique_ptr<char[]> buffer = assembleContent(file, content, length);
+    if (buffer == nullptr)
+        return;
+    if (nesting.insideForm() && !nesting.charge(length))
+        return;
+    // The run's state (save stack, text state, buffers) is large; keep it off
+    // the stack, which nested forms share.
+    auto run = std::make_unique<ContentRun>(file, fonts, xobjects, colorSpaces, ctm, texts, arts, images,
+                                            words, nesting);
+    run->run(buffer.get(), length);
+}

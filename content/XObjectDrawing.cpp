@@ -1,0 +1,51 @@
+#include "content/XObjectDrawing.h"
+
+#include "content/ContentInterpreter.h"
+#include "content/FormNesting.h"
+#include "content/ImageDescription.h"
+#include "content/PageResources.h"
+#include "content/PdfValue.h"
+#include "pdf/PDFXDictionary.h"
+#include "pdf/PDFXStream.h"
+
+#include <cstring>
+
+void drawXObject(PDFXFile *file, PDFXDictionary *xobjects, const char *name, double *ctm,
+                 double flatnessArgument, const xmlColor &fillColor, xmlTextArray &texts, xmlArtArray &arts,
+                 xmlImageArray &images, xmlWordArray *words)
+{
+    FormNesting nesting;
+    drawXObject(file, xobjects, name, ctm, flatnessArgument, fillColor, texts, arts, images, words, nesting);
+}
+
+void drawXObject(PDFXFile *file, PDFXDictionary *xobjects, const char *name, double *ctm,
+                 double flatnessArgument, const xmlColor &fillColor, xmlTextArray &texts, xmlArtArray &arts,
+                 xmlImageArray &images, xmlWordArray *words, FormNesting &nesting)
+{
+    if (xobjects == nullptr || name == nullptr)
+        return;
+    PDFXStream *stream = asStream(lookupResolved(file, xobjects, name));
+    if (stream == nullptr)
+        return;
+    const PDFXObject *subtype = lookupResolved(file, stream, "/Subtype");
+    const char *kind = subtype != nullptr ? subtype->getName() : nullptr;
+    if (kind == nullptr)
+        return;
+
+    if (std::strcmp(kind, "/Image") == 0) {
+        std::unique_ptr<xmlImage> image = describeImage(file, stream, name, ctm, fillColor);
+        if (flatnessArgument >= 0.0)
+            image->flatness = flatnessArgument;
+        addImage(images, std::move(image));
+        return;
+    }
+
+    if (std::strcmp(kind, "/Form") == 0) {
+        if (!nesting.enter(stream))
+            return;
+        const PageResources resources = findResources(file, stream);
+        interpretContent(file, stream, resources.fonts, resources.xobjects, resources.colorSpaces, ctm, texts,
+                         arts, images, words, nesting);
+        nesting.leave();
+    }
+}

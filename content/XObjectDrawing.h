@@ -1,0 +1,27 @@
+// XObjectDrawing: the work of the Do operator. An image XObject is described
+// and kept in the image list; a form XObject is interpreted with its own
+// resources and the caller's matrix object itself.
+#pragma once
+
+#include "content/xmlArt.h"
+#include "content/xmlImageArray.h"
+#include "content/xmlText.h"
+#include "content/xmlWord.h"
+
+class PDFXFile;
+class PDFXDictionary;
+class FormNesting;
+class xmlColor;
+
+// name is the resource name with its slash. flatnessArgument is the flatness
+// in force under a clipping path with segments, or negative for none.
+void drawXObject(PDFXFile *file, PDFXDictionary *xobjects, const char *name, double *ctm,
+                 double flatnessArgument, const xmlColor &fillColor, xmlTextArray &texts, xmlArtArray &arts,
+                 xmlImageArray &images, xmlWordArray *words);
+
+// The same inside a drawing under way. A form that is already being drawn
+// around this point, one nested too deeply, or one beyond the page's budget
+// for form work is not drawn.
+void drawXObject(PDFXFile *file, PDFXDictionary *xobjects, const char *name, double *ctm,
+                 double flatnessArgument, const xmlColor &fillColor, xmlTextArray &texts, xmlArtArray &arts,
+                 xmlImageArray &images, xmlWordArray *words, FormNesting &nesting);
