@@ -110,7 +110,8 @@ size_t convertHex(const char *token, std::unique_ptr<char[]> &out)
 {
     const char *close = std::strchr(token, '>');
     const size_t digits = close != nullptr ? static_cast<size_t>(close - token - 1) : std::strlen(token + 1);
-    out.reset(new char[digits / 2 + 1]);
+    // An odd final digit still makes a byte, so round the byte count up.
+    out.reset(new char[(digits + 1) / 2 + 1]);
     char *dst = out.get();
     const char *p = token + 1;
     while (*p != '>' && *p != '\0') {
