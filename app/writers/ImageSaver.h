@@ -20,13 +20,30 @@ enum class ImageFamily {
 struct ImageFileFormat {
     ImageFamily family = ImageFamily::BMP;
     int bitsPerPixel = 32;
-    int quality = 100; // JPEG only: 1 (smallest) to 100 (best)
+    int quality = 100; // JPEG only: 1 (smallest) to 100 (best); clamped to that range
 };
 
-// Writes bitmap to path, replacing an existing file. Colours are reduced to
-// the format's depth where needed (gray images keep gray palettes). Returns
-// false, leaving no partial file behind, when the depth does not fit the
-// family or the file cannot be written.
+// Writes bitmap to path, replacing an existing file. The bitmap may have 1, 4
+// or 8 bits with a colour table, 16 (5-5-5), 24 or 32 bits. Colours are
+// reduced to the format's depth where needed (gray images keep gray
+// palettes, colours that fit are kept exactly) or expanded from a palette.
+// The file is written beside the target under a temporary name and renamed
+// into place once complete, so a failure leaves no partial file and an
+// existing file is replaced only by a complete one. Returns false when the
+// depth does not fit the family, the bitmap is not well formed, the image is
+// too large for the format, or the file cannot be written.
+//
+// The depths of each family and how they are stored:
+//   BMP  1 4 8 (palette) 24 32           uncompressed
+//   JPEG 8 (gray) 24                     baseline, at format.quality
+//   TIFF 1 4 8 (gray or palette) 24 32   LZW; 32 is RGB plus opaque alpha
+//   PNG  1 4 8 (gray or palette) 24 32   32 is RGB plus opaque alpha
+//   PCT  1 4 8 (palette) 24              picture version 2, PackBits
+//   PSD  1 (black and white) 8 (gray or indexed) 24   PackBits
+//   PCX  1 (black and white) 4 8 (palette) 24 (three planes)   run-length
+//   TGA  8 (gray or colour-mapped) 16 (5-5-5) 24 32 (opaque alpha)
+// Gray storage is chosen when the reduced table is all grays and the format
+// can carry them as samples.
 bool saveImage(const Bitmap &bitmap, const std::string &path, const ImageFileFormat &format);
 
 // Whether the family can be written at that depth.
