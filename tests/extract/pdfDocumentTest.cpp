@@ -1,0 +1,62 @@
+#include "extract/pdfDocument.h"
+
+#include "extract/pdfPage.h"
+#include "extract/xmlDocument.h"
+#include "support/PdfBuilder.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+namespace
+{
+
+void writeFile(const std::string &path, const std::string &bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+}
+
+TEST(pdfDocumentTest, FailedOpenHoldsNoDocument)
+{
+    TempDir dir;
+    writeFile(dir.file("garbage.pdf"), "%PDF-1.4\n1 0 obj << /A ] >> endobj\n");
+    struct Case {
+        std::string path;
+        int32_t result;
+    };
+    for (const Case &c : {Case{dir.file("missing.pdf"), 1}, Case{dir.file("garbage.pdf"), 1}}) {
+        pdfDocument document;
+        EXPECT_EQ(document.open(c.path.c_str()), c.result) << c.path;
+        EXPECT_EQ(document.document(), nullptr);
+        EXPECT_EQ(document.getPageCount(), 0);
+        EXPECT_EQ(document.getPage(0), nullptr);
+    }
+}
+
+TEST(pdfDocumentTest, OpeningAnotherFileReplacesTheDocument)
+{
+    TempDir dir;
+    PdfBuilder one;
+    one.addPage("");
+    one.writeTo(dir.file("one.pdf"));
+    PdfBuilder three;
+    for (int i = 0; i < 3; ++i)
+        three.addPage("");
+    three.writeTo(dir.file("three.pdf"));
+
+    pdfDocument document;
+    ASSERT_EQ(document.open(dir.file("three.pdf").c_str()), 0);
+    EXPECT_EQ(document.getPageCount(), 3);
+    EXPECT_NE(document.getPage(2), nullptr);
+    ASSERT_EQ(document.open(dir.file("one.pdf").c_str()), 0);
+    EXPECT_EQ(document.getPageCount(), 1);
+    EXPECT_EQ(document.getPage(1), nullptr);
+    // A failed open drops the document held so far.
+    EXPECT_EQ(document.open(dir.file("missing.pdf").c_str()), 1);
+    EXPECT_EQ(document.document(), nullptr);
+}
+
+} // namespace

@@ -1,0 +1,196 @@
+#include "extract/pdfImage.h"
+
+#include "content/ColorSpaceKind.h"
+#include "extract/ImageToBitmap.h"
+#include "extract/pdfDocument.h"
+#include "extract/pdfPage.h"
+#include "filters/BitmapRegistry.h"
+#include "filters/DdbMarker.h"
+#include "support/PdfBuilder.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <jpeglib.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <string>
+
+namespace
+{
+
+std::string ref(int number)
+{
+    return std::to_string(number) + " 0 R";
+}
+
+// Opens a one-page document that draws /Im1 with the given matrix.
+struct OnePage {
+    OnePage(PdfBuilder &pdf, int image, const std::string &matrix = "200 0 0 100 0 0")
+    {
+        pdf.addPage("q " + matrix + " cm /Im1 Do Q", "/XObject << /Im1 " + ref(image) + " >>");
+        pdf.writeTo(dir.file("doc.pdf"));
+        EXPECT_EQ(document.open(dir.file("doc.pdf").c_str()), 0);
+    }
+    pdfImage *image() { return document.getPage(0) != nullptr ? document.getPage(0)->getImage(0) : nullptr; }
+
+    TempDir dir;
+    pdfDocument document;
+};
+
+std::string deflate(const std::string &bytes)
+{
+    uLongf size = compressBound(bytes.size());
+    std::string out(size, '\0');
+    compress(reinterpret_cast<Bytef *>(out.data()), &size, reinterpret_cast<const Bytef *>(bytes.data()),
+             bytes.size());
+    out.resize(size);
+    return out;
+}
+
+std::string grayJpeg(int width, int height, unsigned char level)
+{
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr errors;
+    cinfo.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&cinfo);
+    unsigned char *buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+    cinfo.image_width = static_cast<JDIMENSION>(width);
+    cinfo.image_height = static_cast<JDIMENSION>(height);
+    cinfo.input_components = 1;
+    cinfo.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults(&cinfo);
+    jpeg_start_compress(&cinfo, TRUE);
+    std::string row(static_cast<size_t>(width), static_cast<char>(level));
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW line = reinterpret_cast<JSAMPROW>(row.data());
+        jpeg_write_scanlines(&cinfo, &line, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    std::string jpeg(reinterpret_cast<char *>(buffer), size);
+    free(buffer);
+    return jpeg;
+}
+
+TEST(pdfImageTest, AccessorsGiveTheGridAndTheDecodedBytes)
+{
+    PdfBuilder pdf;
+    const int image =
+        pdf.addStream("/Type /XObject /Subtype /Image /Width 4 /Height 2 /ColorSpace /DeviceGray "
+                      "/BitsPerComponent 8 /Filter /FlateDecode",
+                      deflate("ABCDEFGH"));
+    OnePage page(pdf, image);
+    pdfImage *drawn = page.image();
+    ASSERT_NE(drawn, nullptr);
+    EXPECT_DOUBLE_EQ(drawn->getWidth(), 200);
+    EXPECT_DOUBLE_EQ(drawn->getHeight(), 100);
+    EXPECT_NEAR(drawn->getWidth() * drawn->getHRes() / 72, 4, 1e-9);
+    EXPECT_NEAR(drawn->getHeight() * drawn->getVRes() / 72, 2, 1e-9);
+    EXPECT_EQ(drawn->getColorSpace(), COLORSPACE_DEVICEGRAY);
+    EXPECT_EQ(drawn->getBaseColorSpace(), COLORSPACE_NONE);
+    EXPECT_EQ(drawn->getBitsPerComponent(), 8);
+    EXPECT_FALSE(drawn->isImageMask());
+    int32_t length = -1;
+    EXPECT_EQ(drawn->getPalette(length), nullptr);
+    EXPECT_EQ(length, 0);
+    for (int round = 0; round < 2; ++round) {
+        unsigned char *bytes = drawn->getData(length);
+        ASSERT_NE(bytes, nullptr);
+        EXPECT_EQ(std::string(reinterpret_cast<char *>(bytes), static_cast<size_t>(length)), "ABCDEFGH");
+        drawn->releaseData();
+    }
+
+    // The whole road: decoded bytes to bitmap rows, first row on top.
+    int code = 99;
+    auto bitmap = imageToBitmap(*drawn, 1.0, &code);
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(bitmap->row(0)), 4), "ABCD");
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(bitmap->row(1)), 4), "EFGH");
+}
+
+TEST(pdfImageTest, IndexedLookupAsStreamOrString)
+{
+    struct Case {
+        bool asStream;
+    };
+    for (const Case c : {Case{true}, Case{false}}) {
+        PdfBuilder pdf;
+        std::string lookup = "<FF000000FF00>";
+        if (c.asStream)
+            lookup = ref(pdf.addStream("", std::string("\x01\x02\x03\x04\x05\x06", 6)));
+        const int image =
+            pdf.addStream("/Type /XObject /Subtype /Image /Width 2 /Height 1 /BitsPerComponent 8 "
+                          "/ColorSpace [/Indexed /DeviceRGB 1 " +
+                              lookup + "]",
+                          std::string("\x01\x00", 2));
+        OnePage page(pdf, image);
+        pdfImage *drawn = page.image();
+        ASSERT_NE(drawn, nullptr);
+        EXPECT_EQ(drawn->getColorSpace(), COLORSPACE_INDEXED);
+        EXPECT_EQ(drawn->getBaseColorSpace(), COLORSPACE_DEVICERGB);
+        EXPECT_EQ(drawn->getBaseComponents(), 3);
+        int32_t length = -1;
+        unsigned char *palette = drawn->getPalette(length);
+        if (c.asStream) {
+            ASSERT_NE(palette, nullptr);
+            EXPECT_EQ(std::string(reinterpret_cast<char *>(palette), static_cast<size_t>(length)),
+                      std::string("\x01\x02\x03\x04\x05\x06", 6));
+        } else {
+            EXPECT_EQ(palette, nullptr);
+            EXPECT_EQ(length, 0);
+        }
+    }
+}
+
+TEST(pdfImageTest, UndecodableDataIsNull)
+{
+    PdfBuilder pdf;
+    const int image =
+        pdf.addStream("/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray "
+                      "/BitsPerComponent 8 /Filter /FlateDecode",
+                      "this is not deflated");
+    OnePage page(pdf, image);
+    ASSERT_NE(page.image(), nullptr);
+    int32_t length = -1;
+    EXPECT_EQ(page.image()->getData(length), nullptr);
+    int code = 99;
+    EXPECT_EQ(imageToBitmap(*page.image(), 1.0, &code), nullptr);
+    EXPECT_EQ(code, 99);
+}
+
+TEST(pdfImageTest, JpegImagesHandTheirBitmapToTheCaller)
+{
+    PdfBuilder pdf;
+    const int image =
+        pdf.addStream("/Type /XObject /Subtype /Image /Width 8 /Height 8 /ColorSpace /DeviceGray "
+                      "/BitsPerComponent 8 /Filter /DCTDecode",
+                      grayJpeg(8, 8, 200));
+    OnePage page(pdf, image);
+    pdfImage *drawn = page.image();
+    ASSERT_NE(drawn, nullptr);
+    const size_t before = BitmapRegistry::liveCount();
+    int32_t length = 0;
+    ASSERT_NE(drawn->getData(length), nullptr);
+    EXPECT_EQ(length, DdbMarker);
+    int code = 99;
+    auto bitmap = imageToBitmap(*drawn, 1.0, &code);
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(code, 99);
+    EXPECT_EQ(bitmap->width(), 8);
+    EXPECT_NEAR(bitmap->row(3)[3], 200, 2);
+    EXPECT_EQ(BitmapRegistry::liveCount(), before);
+    // Once released, the image decodes again into a fresh bitmap.
+    drawn->releaseData();
+    auto again = imageToBitmap(*drawn, 1.0, &code);
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(again.get(), bitmap.get());
+    drawn->releaseData();
+    EXPECT_EQ(BitmapRegistry::liveCount(), before);
+}
+
+} // namespace
