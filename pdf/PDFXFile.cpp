@@ -140,6 +140,9 @@ void PDFXFile::linkRevisions()
             continue;
         objects.items[i] = nullptr;
         std::vector<std::unique_ptr<PDFXObject>> definitions = splitChain(head);
+        std::vector<PDFXObject *> candidates;
+        for (const auto &definition : definitions)
+            candidates.push_back(definition.get());
         std::vector<bool> linked(definitions.size(), false);
         PDFXObject *previous = nullptr;
 
@@ -151,9 +154,9 @@ void PDFXFile::linkRevisions()
             if (entry == nullptr || entry->kind != PDFXREF_IN_USE)
                 continue;
             size_t k = 0;
-            while (k < definitions.size() && definitions[k]->offset != entry->offset)
+            while (k < candidates.size() && candidates[k]->offset != entry->offset)
                 ++k;
-            if (k == definitions.size() || linked[k])
+            if (k == candidates.size() || linked[k])
                 continue;
             linked[k] = true;
             PDFXObject *found = definitions[k].release();

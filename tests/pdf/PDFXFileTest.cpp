@@ -1,0 +1,288 @@
+#include "pdf/PDFXFile.h"
+
+#include "pdf/PDFXArray.h"
+#include "pdf/PDFXStream.h"
+#include "support/PdfBuilder.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+
+class PDFXFileTest : public ::testing::Test
+{
+  protected:
+    // Writes the builder's file and opens it; returns open's result.
+    int openBuilt(PdfBuilder &pdf, PDFXFile &file)
+    {
+        const std::string path = dir.file("test" + std::to_string(++files) + ".pdf");
+        pdf.writeTo(path);
+        return file.open(path.c_str());
+    }
+
+    // The definitions of number from the current one back: their offsets.
+    static std::vector<int32_t> chainOffsets(const PDFXFile &file, int number)
+    {
+        std::vector<int32_t> offsets;
+        for (const PDFXObject *o = file.getObject(number); o != nullptr; o = o->nextRevision.get())
+            offsets.push_back(o->offset);
+        return offsets;
+    }
+
+    TempDir dir;
+    int files = 0;
+};
+
+TEST_F(PDFXFileTest, OneRevisionLinksEveryObjectToTheFile)
+{
+    PdfBuilder pdf("1.5");
+    const int a = pdf.addObject("<< /Kind /A >>");
+    const int b = pdf.addObject("42");
+    pdf.addPage("0 0 m");
+    const std::string bytes = pdf.build();
+
+    PDFXFile file;
+    ASSERT_EQ(openBuilt(pdf, file), 0);
+    EXPECT_DOUBLE_EQ(file.version, 1.5);
+    EXPECT_EQ(file.scannedSize, static_cast<int32_t>(bytes.size()));
+    EXPECT_EQ(file.trailers.count(), 1);
+    for (int n = 1; n <= file.objects.last; ++n) {
+        const PDFXObject *object = file.getObject(n);
+        ASSERT_NE(object, nullptr) << n;
+        EXPECT_EQ(object->number, n);
+        EXPECT_EQ(object->offset, pdf.objectOffset(n));
+        EXPECT_EQ(object->file, &file);
+        EXPECT_EQ(object->nextRevision, nullptr);
+    }
+    EXPECT_STREQ(file.getObject(a)->lookup("/Kind")->getName(), "/A");
+    EXPECT_DOUBLE_EQ(file.getObject(b)->getNumber(), 42.0);
+    EXPECT_EQ(file.encryption, PDFXENC_NONE);
+}
+
+TEST_F(PDFXFileTest, GetObjectOutsideTheTableIsNull)
+{
+    PdfBuilder pdf;
+    pdf.addObject("1");
+    PDFXFile file;
+    ASSERT_EQ(openBuilt(pdf, file), 0);
+    EXPECT_EQ(file.getObject(-1), nullptr);
+    EXPECT_EQ(file.getObject(0), nullptr);
+    EXPECT_EQ(file.getObject(file.objects.last + 1), nullptr);
+    EXPECT_EQ(file.getObject(INT32_MAX), nullptr);
+    EXPECT_NE(file.getObject(1), nullptr);
+}
+
+TEST_F(PDFXFileTest, TrailerValuesResolveReferencesOnRequest)
+{
+    PdfBuilder pdf;
+    pdf.addPage("");
+    const int info = pdf.addObject("<< /Title (t) >>");
+    pdf.setInfo(info);
+    PDFXFile file;
+    ASSERT_EQ(openBuilt(pdf, file), 0);
+
+    const PDFXObject *root = file.getTrailerValue("/Root", true);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->type, PDFX_DICTIONARY);
+    EXPECT_STREQ(root->lookup("/Type")->getName(), "/Catalog");
+    const PDFXObject *reference = file.getTrailerValue("/Root", false);
+    ASSERT_NE(reference, nullptr);
+    EXPECT_EQ(reference->type, PDFX_REFERENCE);
+    EXPECT_EQ(file.getTrailerValue("/Info", true), file.getObject(info));
+    EXPECT_DOUBLE_EQ(file.getTrailerValue("/Size", true)->getNumber(), file.objects.last + 1);
+    EXPECT_EQ(file.getTrailerValue("/Missing", true), nullptr);
+    // The trailer dictionary belongs to the file.
+    EXPECT_EQ(file.trailers.at(0)->dictionary->file, &file);
+}
+
+TEST_F(PDFXFileTest, IncrementalUpdateMakesTheNewDefinitionCurrent)
+{
+    PdfBuilder pdf;
+    const int one = pdf.addObject("(first one)");
+    const int three = pdf.addObject("(old three)");
+    pdf.setTrailerEntries("/Rev 1");
+    const std::string firstBytes = pdf.build();
+    const int32_t oldThree = pdf.objectOffset(three);
+    pdf.startRevision();
+    pdf.setObject(three, "(new three)");
+    pdf.setTrailerEntries("/Rev 2");
+
+    PDFXFile file;
+    ASSERT_EQ(openBuilt(pdf, file), 0);
+    ASSERT_EQ(file.trailers.count(), 2);
+    // Newest trailer first.
+    EXPECT_EQ(file.trailers.at(0)->xref->offset, pdf.xrefOffset(1));
+    EXPECT_EQ(file.trailers.at(1)->xref->offset, pdf.xrefOffset(0));
+    EXPECT_DOUBLE_EQ(file.getTrailerValue("/Rev", true)->getNumber(), 2.0);
+
+    EXPECT_EQ(chainOffsets(file, three), (std::vector<int32_t>{pdf.objectOffset(three), oldThree}));
+    EXPECT_STREQ(file.getObject(three)->getString(), "new three");
+    EXPECT_EQ(file.getObject(three)->nextRevision->file, &file);
+    EXPECT_EQ(chainOffsets(file, one), std::vector<int32_t>{pdf.objectOffset(one)});
+    EXPECT_EQ(file.getObject(one)->file, &file);
+}
+
+TEST_F(PDFXFileTest, ThreeRevisionsAreOrderedByPrevFromTheLastStartxref)
+{
+    PdfBuilder pdf;
+    const int n = pdf.addObject("1");
+    pdf.startRevision();
+    pdf.setObject(n, "2");
+    pdf.startRevision();
+    pdf.setObject(n, "3");
+    PDFXFile file;
+    ASSERT_EQ(openBuilt(pdf, file), 0);
+    ASSERT_EQ(file.trailers.count(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(file.trailers.at(i)->xref->offset, pdf.xrefOffset(2 - i)) << i;
+    std::vector<double> values;
+    for (const PDFXObject *o = file.getObject(n); o != nullptr; o = o->nextRevision.get())
+        values.push_back(o->getNumber());
+    EXPECT_EQ(values, (std::vector<double>{3, 2, 1}));
+}
+
+TEST_F(PDFXFileTest, EntryRepeatedInTwoTablesLinksItsDefinitionOnce)
+{
+    PdfBuilder pdf;
+    pdf.addObject("1");
+    pdf.addObject("2");
+    pdf.addObject("3");
+    const int four = pdf.addObject("(four)");
+    pdf.startRevision();
+    pdf.setObject(2, "20");
+    pdf.repeatEntry(four);
+    PDFXFile file;
+    ASSERT_EQ(openBuilt(pdf, file), 0);
+    EXPECT_EQ(chainOffsets(file, four), std::vector<int32_t>{pdf.objectOffset(four)});
+    EXPECT_EQ(file.getObject(four)->file, &file);
+}
+
+TEST_F(PDFXFileTest, DefinitionsNoEntryPointsAtStayAloneWithoutFile)
+{
+    // A free entry for a defined object.
+    {
+        PdfBuilder pdf;
+        const int kept = pdf.addObject("1");
+        const int freed = pdf.addObject("(freed)");
+        pdf.markFree(freed);
+        PDFXFile file;
+        ASSERT_EQ(openBuilt(pdf, file), 0);
+        ASSERT_NE(file.getObject(freed), nullptr);
+        EXPECT_EQ(file.getObject(freed)->file, nullptr);
+        EXPECT_EQ(file.getObject(kept)->file, &file);
+    }
+    // Every offset shifted by one byte, over two revisions: each object keeps
+    // its first definition in the file.
+    {
+        PdfBuilder pdf;
+        const int n = pdf.addObject("(old)");
+        pdf.addPage("");
+        pdf.startRevision();
+        pdf.setObject(n, "(new)");
+        pdf.shiftXrefOffsets(1);
+        PDFXFile file;
+        ASSERT_EQ(openBuilt(pdf, file), 0);
+        for (int i = 1; i <= file.objects.last; ++i) {
+            const PDFXObject *object = file.getObject(i);
+            ASSERT_NE(object, nullptr) << i;
+            EXPECT_EQ(object->file, nullptr) << i;
+            EXPECT_EQ(object->nextRevision, nullptr) << i;
+        }
+        EXPECT_STREQ(file.getObject(n)->getString(), "old");
+    }
+}
+
+TEST_F(PDFXFileTest, WrongStartxrefLeavesTrailersInFileOrder)
+{
+    PdfBuilder pdf;
+    const int n = pdf.addObject("1");
+    pdf.setTrailerEntries("/Rev 1");
+    pdf.startRevision();
+    pdf.setObject(n, "2");
+    pdf.setTrailerEntries("/Rev 2");
+    pdf.setStartxref(3);
+    PDFXFile file;
+    ASSERT_EQ(openBuilt(pdf, file), 0);
+    EXPECT_DOUBLE_EQ(file.getTrailerValue("/Rev", true)->getNumber(), 1.0);
+    // The oldest table is asked first, so the old definition is current.
+    EXPECT_DOUBLE_EQ(file.getObject(n)->getNumber(), 1.0);
+}
+
+TEST_F(PDFXFileTest, StreamLengthsComeFromDirectAndIndirectValues)
+{
+    struct Case {
+        std::string lengthObject; // body of the object /Length refers to; empty: direct
+        int32_t expected;         // -1: the bytes left in the file after the data start
+    };
+    const std::string data(50, 'x');
+    const Case cases[] = {{"", 50}, {"50", 50}, {"50.9", 50}, {"-5", 0}, {"(text)", 0}, {"1000000000", -1}};
+    for (const Case &c : cases) {
+        PdfBuilder pdf;
+        int stream;
+        if (c.lengthObject.empty()) {
+            stream = pdf.addStream("/Kind /S", data);
+        } else {
+            const int length = pdf.addObject(c.lengthObject);
+            stream = pdf.addStreamWithoutLength("/Length " + std::to_string(length) + " 0 R", data);
+        }
+        const std::string bytes = pdf.build();
+        PDFXFile file;
+        ASSERT_EQ(openBuilt(pdf, file), 0) << c.lengthObject;
+        const PDFXObject *object = file.getObject(stream);
+        ASSERT_NE(object, nullptr);
+        ASSERT_EQ(object->type, PDFX_STREAM);
+        const PDFXStreamData *streamData = static_cast<const PDFXStream *>(object)->streamData.get();
+        const int32_t expected =
+            c.expected >= 0 ? c.expected : static_cast<int32_t>(bytes.size()) - streamData->offset;
+        EXPECT_EQ(streamData->rawLength, expected) << c.lengthObject;
+        EXPECT_EQ(bytes.compare(static_cast<size_t>(streamData->offset), data.size(), data), 0);
+    }
+}
+
+TEST_F(PDFXFileTest, InputStaysReadableAfterOpen)
+{
+    PdfBuilder pdf;
+    const int stream = pdf.addStream("", "payload bytes");
+    PDFXFile file;
+    ASSERT_EQ(openBuilt(pdf, file), 0);
+    const auto *data = static_cast<const PDFXStream *>(file.getObject(stream))->streamData.get();
+    ASSERT_EQ(data->source, &file.input);
+    std::string read(static_cast<size_t>(data->rawLength), '\0');
+    file.input.seekg(data->offset);
+    file.input.read(read.data(), data->rawLength);
+    EXPECT_TRUE(file.input.good());
+    EXPECT_EQ(read, "payload bytes");
+}
+
+TEST_F(PDFXFileTest, FailedOpens)
+{
+    PDFXFile missing;
+    EXPECT_EQ(missing.open(dir.file("does-not-exist.pdf").c_str()), 1);
+    EXPECT_EQ(missing.objects.count(), 0);
+
+    PdfBuilder bareReference;
+    bareReference.addObject("1");
+    bareReference.addObject("1 0 R");
+    PDFXFile syntax;
+    EXPECT_EQ(openBuilt(bareReference, syntax), 1);
+    EXPECT_EQ(syntax.objects.count(), 0);
+    EXPECT_EQ(syntax.trailers.count(), 0);
+
+    PdfBuilder deep;
+    deep.addObject(std::string(20000, '[') + std::string(20000, ']'));
+    PDFXFile overflow;
+    EXPECT_EQ(openBuilt(deep, overflow), 2);
+
+    PdfBuilder good;
+    good.addObject("1");
+    PDFXFile twice;
+    ASSERT_EQ(openBuilt(good, twice), 0);
+    EXPECT_EQ(openBuilt(good, twice), 1);
+    EXPECT_NE(twice.getObject(1), nullptr);
+}
+
+} // namespace
