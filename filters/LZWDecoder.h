@@ -1,0 +1,58 @@
+// LZWDecoder: variable-width LZW (9 to 12 bits, code width grows one code
+// early, clear code 256, end-of-data code 257) for /LZWDecode streams.
+//
+// The caller owns the output buffer. decodeStep fills it until the next string
+// does not fit, then returns how much input is left; the caller makes more room
+// and calls again, and decoding resumes with the string that did not fit.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+class LZWDecoder
+{
+  public:
+    struct Entry {
+        uint8_t lastByte;
+        uint16_t length; // 0: not defined
+        int16_t prefix;  // -2: no prefix (a single byte)
+    };
+    static constexpr int tableSize = 4096;
+    static constexpr uint16_t clearCode = 256;
+    static constexpr uint16_t endCode = 257;
+
+    LZWDecoder() = default;
+    LZWDecoder(const LZWDecoder &) = delete;
+    LZWDecoder &operator=(const LZWDecoder &) = delete;
+    ~LZWDecoder() = default;
+
+    // Starts decoding bitCount bits at data. False when the table cannot be allocated.
+    bool init(const unsigned char *data, int64_t bitCount);
+    // Writes decoded bytes at output and lowers room by their count. Returns 0 at
+    // the end of the data; otherwise more room is needed and the result (at least 1)
+    // is the number of input bytes not yet read.
+    int32_t decodeStep(unsigned char *output, int32_t &room);
+
+  private:
+    void reset();
+    bool readCode(uint16_t &code);
+    uint8_t firstByte(uint16_t code) const;
+    void addEntry(uint16_t prefixCode, uint8_t last);
+    void writeString(uint16_t code, unsigned char *&output, int32_t &room) const;
+    int32_t unreadBytes() const;
+
+    std::unique_ptr<Entry[]> table;
+    uint16_t nextCode = 258;
+    uint16_t codeWidth = 9;
+    int64_t bitsLeft = 0;
+    const unsigned char *input = nullptr;
+    uint8_t bitIndex = 8;
+    uint16_t previousCode = 0;
+    bool pending = false;
+    // The next code begins a new chain (start of data or after a clear code):
+    // it must be a single byte and defines no entry.
+    bool chainStart = true;
+    // First byte of previousCode's string, needed when a code refers to the
+    // entry that is being defined.
+    uint8_t previousFirst = 0;
+};

@@ -1,0 +1,53 @@
+#include "filters/Filter.h"
+
+#include "filters/LZWDecoder.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace
+{
+
+// Decoded data is at most this large; a stream that would need more is refused.
+constexpr int64_t maxOutputBytes = int64_t(1) << 30;
+
+} // namespace
+
+bool lzwDecode(const unsigned char *input, int32_t inputLength, FilterBuffer &output, int32_t &outputLength)
+{
+    output.reset();
+    outputLength = 0;
+    if (inputLength < 0 || (input == nullptr && inputLength > 0))
+        return false;
+
+    LZWDecoder decoder;
+    if (!decoder.init(input, int64_t(inputLength) * 8))
+        return false;
+
+    int32_t capacity = inputLength;
+    FilterBuffer buffer(new (std::nothrow) unsigned char[capacity]);
+    if (!buffer)
+        return false;
+    int32_t room = capacity;
+    for (;;) {
+        const int32_t unread = decoder.decodeStep(buffer.get() + (capacity - room), room);
+        if (unread == 0)
+            break;
+        // Grow by the unread input, at least 1024 bytes, at most the input length.
+        const int64_t step = std::max<int64_t>(std::min<int64_t>(std::max(unread, 1024), inputLength), 1);
+        if (capacity + step > maxOutputBytes)
+            return false;
+        const int32_t grown = static_cast<int32_t>(capacity + step);
+        FilterBuffer larger(new (std::nothrow) unsigned char[grown]);
+        if (!larger)
+            return false;
+        std::memcpy(larger.get(), buffer.get(), static_cast<size_t>(capacity - room));
+        buffer = std::move(larger);
+        room += grown - capacity;
+        capacity = grown;
+    }
+    outputLength = capacity - room;
+    output = std::move(buffer);
+    return true;
+}
