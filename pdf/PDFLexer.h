@@ -1,0 +1,59 @@
+// PDFLexer: turns the bytes of a PDF file into the parser's tokens, keeping an
+// exact count of the bytes consumed so that object, xref and stream offsets
+// can be matched against the cross-reference entries later.
+#pragma once
+
+#ifndef yyFlexLexerOnce
+#include <FlexLexer.h>
+#endif
+
+#include "pdf/TokenValue.h"
+
+#include <cstdint>
+#include <istream>
+#include <ostream>
+
+class PDFLexer : public yyFlexLexer
+{
+  public:
+    // Reads from in (bytes, no line-end translation). Bytes that no rule matches
+    // are echoed to echo, or dropped when echo is null.
+    explicit PDFLexer(std::istream *in, std::ostream *echo = nullptr);
+    PDFLexer(const PDFLexer &) = delete;
+    PDFLexer &operator=(const PDFLexer &) = delete;
+    ~PDFLexer() override = default;
+
+    // Scans the next token, fills value and returns the token code; 0 at the
+    // end of the input.
+    int nextToken(TokenValue &value);
+    // Consumes count input bytes without matching them (stream data of known
+    // length). Stops early at the end of the input; a negative count skips nothing.
+    void skip(int32_t count);
+
+    // The generated matcher; use nextToken.
+    int yylex() override;
+
+    // Bytes consumed so far: the offset of the first byte not yet consumed.
+    int32_t position = 0;
+    // Offset of the first byte of the text just matched.
+    int32_t tokenStart = 0;
+    // Parenthesis depth inside a literal string.
+    int32_t stringDepth = 0;
+
+  protected:
+    int LexerInput(char *buf, int maxSize) override;
+    void LexerOutput(const char *buf, int size) override;
+
+  private:
+    // Book-keeping run before every rule's action.
+    void countMatch();
+    // Keeps the text matched so far at the front of the token being built.
+    void carryOn();
+    void echoLast();
+
+    std::istream *input;
+    std::ostream *echo;
+    TokenValue *value = nullptr;
+    // Length of text carried over from "continue" rules into the current match.
+    int32_t carried = 0;
+};
