@@ -18,7 +18,7 @@ class FormNesting
     // Content bytes that the forms of one page may take together, counting
     // each run as at least runCost bytes so that many tiny forms add up too.
     static constexpr size_t maxFormBytes = size_t{512} << 20;
-    static constexpr size_t runCost = 256;
+    static constexpr size_t runCost = 1024;
 
     // True, with form put on the path, when form may be drawn now: it is not
     // already being drawn and the path is not too deep.

@@ -3,7 +3,9 @@
 // state keep their values across Q.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 constexpr int32_t MAX_SAVED_STATES = 200;
 
@@ -23,8 +25,13 @@ class SaveStack
   public:
     void push(const SavedGraphicsState &state)
     {
-        if (depth < MAX_SAVED_STATES)
-            entries[depth] = state;
+        if (depth < MAX_SAVED_STATES) {
+            // The room is taken as it is needed: most content nests only a few levels.
+            if (static_cast<size_t>(depth) < entries.size())
+                entries[static_cast<size_t>(depth)] = state;
+            else
+                entries.push_back(state);
+        }
         ++depth;
     }
 
@@ -37,12 +44,12 @@ class SaveStack
             return nullptr;
         }
         --depth;
-        return depth < MAX_SAVED_STATES ? &entries[depth] : nullptr;
+        return depth < MAX_SAVED_STATES ? &entries[static_cast<size_t>(depth)] : nullptr;
     }
 
     int32_t size() const { return depth; }
 
   private:
-    SavedGraphicsState entries[MAX_SAVED_STATES];
+    std::vector<SavedGraphicsState> entries;
     int32_t depth = 0;
 };
