@@ -7,6 +7,7 @@
 #include "pdf/PDFXArray.h"
 #include "pdf/PDFXDictionary.h"
 #include "pdf/PDFXObject.h"
+#include "pdf/PDFXStream.h"
 
 namespace
 {
