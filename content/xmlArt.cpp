@@ -1,0 +1,31 @@
+#include "content/xmlArt.h"
+
+namespace
+{
+
+template <typename T> bool sameRecord(const std::unique_ptr<T> &a, const std::unique_ptr<T> &b)
+{
+    if (a == nullptr || b == nullptr)
+        return a == b;
+    return a->equals(*b);
+}
+
+} // namespace
+
+bool xmlArt::equals(const xmlArt &other) const
+{
+    return sameRecord(stroke, other.stroke) && sameRecord(fill, other.fill);
+}
+
+bool addArt(xmlArtArray &arts, std::unique_ptr<xmlArt> art)
+{
+    if (art == nullptr)
+        return false;
+    for (int32_t i = 0; i < arts.count(); ++i) {
+        const xmlArt *held = arts.at(i);
+        if (held != nullptr && held->equals(*art))
+            return false;
+    }
+    arts.add(art.release());
+    return true;
+}
