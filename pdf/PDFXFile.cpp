@@ -1,12 +1,8 @@
 #include "pdf/PDFXFile.h"
 
+#include "pdf/PDFLexer.h"
 #include "pdf/PDFXStream.h"
 #include "pdf/ParseContext.h"
-
-#if __has_include("pdf/PDFLexer.h")
-#include "pdf/PDFLexer.h"
-#define VEXTREL_HAVE_SCANNER 1
-#endif
 
 #include <cmath>
 #include <limits>
@@ -64,7 +60,6 @@ int PDFXFile::open(const char *path)
     input.open(path, std::ios::in | std::ios::binary);
     if (!input.is_open())
         return 1;
-#ifdef VEXTREL_HAVE_SCANNER
     auto scanner = std::make_unique<PDFLexer>(&input);
     ParseContext context;
     context.scanner = scanner.get();
@@ -81,9 +76,6 @@ int PDFXFile::open(const char *path)
     applyStreamLengths();
     setupDecryption();
     return 0;
-#else
-    return 1;
-#endif
 }
 
 PDFXObject *PDFXFile::getObject(int32_t number) const
