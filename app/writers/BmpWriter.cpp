@@ -10,8 +10,10 @@ bool writeBmp(const Bitmap &image, std::FILE *file)
     const int bits = image.bitCount();
     if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32)
         return false;
-    const uint32_t entries = bits <= 8 ? static_cast<uint32_t>(image.colours.size()) : 0;
-    if (bits <= 8 && (entries == 0 || entries > (1u << bits)))
+    // Palette images get a full table, unused entries black: some readers
+    // take a short table's size for the depth.
+    const uint32_t entries = bits <= 8 ? (1u << bits) : 0;
+    if (bits <= 8 && (image.colours.empty() || image.colours.size() > entries))
         return false;
     const uint64_t stride = Bitmap::strideFor(image.width(), bits);
     const uint64_t pixelBytes = stride * static_cast<uint64_t>(image.height());
@@ -38,7 +40,7 @@ bool writeBmp(const Bitmap &image, std::FILE *file)
     out.u32le(entries);
     out.u32le(0);
     for (uint32_t i = 0; i < entries; ++i) {
-        const RgbQuad &c = image.colours[i];
+        const RgbQuad c = paletteEntry(image, i);
         const uint8_t quad[4] = {c.blue, c.green, c.red, 0};
         out.bytes(quad, 4);
     }

@@ -63,6 +63,10 @@ void indexedBand(FileSink &out, const Bitmap &image, int32_t left, int32_t right
     const int32_t bandWidth = right - left;
     uint32_t rowBytes = static_cast<uint32_t>(packedRowBytes(bandWidth, bits));
     rowBytes += rowBytes & 1;
+    // Readers differ on where the count before a packed row becomes a word:
+    // past 250 bytes of row, or past 200. Rows in between are padded out.
+    if (rowBytes > 200 && rowBytes <= 250)
+        rowBytes = 252;
 
     out.u16be(0x0098); // PackBitsRect
     out.u16be(0x8000 | rowBytes);
@@ -105,9 +109,14 @@ void indexedBand(FileSink &out, const Bitmap &image, int32_t left, int32_t right
 void directBand(FileSink &out, const Bitmap &image, int32_t left, int32_t right)
 {
     const int32_t height = image.height();
-    // A pixel map of at least two pixels keeps rows at 8 bytes or more, so
-    // they are always packed; the source rectangle picks the real columns.
-    const int32_t mapWidth = std::max(right - left, 2);
+    // Readers differ on which length decides how a direct row is stored: the
+    // row of 32-bit pixels or its three packed components. Widths where the
+    // two lengths fall on different sides of a limit (unpacked under 8 bytes,
+    // a word count past 250 or past 200 bytes) are widened, and the source
+    // rectangle picks the real columns.
+    int32_t mapWidth = std::max(right - left, 3);
+    if (mapWidth >= 63 && mapWidth <= 66)
+        mapWidth = 67;
     const auto rowBytes = static_cast<uint32_t>(4 * mapWidth);
 
     out.u16be(0x009a); // DirectBitsRect

@@ -1,0 +1,526 @@
+#include "app/writers/ImageSaver.h"
+
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <spawn.h>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char **environ;
+
+namespace
+{
+
+// ---- running the independent readers -----------------------------------
+
+struct RunResult {
+    int status = -1;
+    std::string out;
+};
+
+RunResult run(const std::vector<std::string> &args)
+{
+    RunResult result;
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0)
+        return result;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<char *> argv;
+    for (const std::string &a : args)
+        argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeFds[1]);
+    if (spawned == 0) {
+        char buffer[65536];
+        ssize_t n;
+        while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0)
+            result.out.append(buffer, static_cast<size_t>(n));
+        int status = 0;
+        waitpid(pid, &status, 0);
+        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    close(pipeFds[0]);
+    return result;
+}
+
+bool executable(const char *path)
+{
+    return access(path, X_OK) == 0;
+}
+
+// Debian's python3 carries PIL; a python3 earlier on the PATH may not.
+std::string python()
+{
+    static const std::string found = [] {
+        for (const char *candidate : {"/usr/bin/python3", "python3"}) {
+            if (run({candidate, "-c", "import PIL"}).status == 0)
+                return std::string(candidate);
+        }
+        return std::string();
+    }();
+    return found;
+}
+
+std::string magick(const char *tool)
+{
+    const std::string path = std::string("/usr/bin/") + tool;
+    return executable(path.c_str()) ? path : std::string(tool);
+}
+
+bool readersPresent()
+{
+    return !python().empty() && run({magick("identify"), "-version"}).status == 0;
+}
+
+// What PIL makes of a file: its mode, size, lowest alpha and RGB pixels.
+struct PilImage {
+    std::string mode = "ERROR";
+    int width = 0;
+    int height = 0;
+    int minAlpha = 255;
+    std::vector<uint8_t> rgb;
+};
+
+const char *pilScript = R"(
+import sys
+from PIL import Image
+for p in sys.argv[1:]:
+    try:
+        im = Image.open(p)
+        im.load()
+        a = im.getchannel('A').getextrema()[0] if 'A' in im.getbands() else 255
+        print(im.mode, im.size[0], im.size[1], a, im.convert('RGB').tobytes().hex() or '-')
+    except Exception as e:
+        print('ERROR', type(e).__name__)
+)";
+
+std::vector<uint8_t> fromHex(const std::string &hex)
+{
+    std::vector<uint8_t> bytes;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    return bytes;
+}
+
+std::vector<PilImage> readWithPil(const std::vector<std::string> &files)
+{
+    std::vector<std::string> args = {python(), "-c", pilScript};
+    args.insert(args.end(), files.begin(), files.end());
+    std::istringstream lines(run(args).out);
+    std::vector<PilImage> images;
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        PilImage image;
+        std::string hex;
+        fields >> image.mode >> image.width >> image.height >> image.minAlpha >> hex;
+        image.rgb = fromHex(hex);
+        images.push_back(image);
+    }
+    images.resize(files.size());
+    return images;
+}
+
+// ImageMagick's view: "format width height depth class colourspace".
+std::string identify(const std::string &file)
+{
+    std::string out = run({magick("identify"), "-format", "%m %w %h %z %r", file}).out;
+    return out;
+}
+
+std::vector<uint8_t> readWithMagick(const std::string &file)
+{
+    const std::string out =
+        run({magick("convert"), file + "[0]", "-auto-orient", "-depth", "8", "rgb:-"}).out;
+    return std::vector<uint8_t>(out.begin(), out.end());
+}
+
+} // namespace
+
+namespace
+{
+
+// ---- fixtures -------------------------------------------------------------
+
+constexpr int fixtureWidth = 11; // odd, and over a byte of 1-bit pixels
+constexpr int fixtureHeight = 5;
+
+struct Fixture {
+    std::string name;
+    std::unique_ptr<Bitmap> bitmap;
+    std::vector<uint8_t> rgb; // the expected image, top row first
+    int colours = 0;          // distinct colours in it
+    bool blackWhite = false;  // only black and white
+};
+
+std::unique_ptr<Bitmap> blank(int bits, const std::vector<RgbQuad> &palette = {})
+{
+    BitmapInfoHeader header;
+    header.width = fixtureWidth;
+    header.height = fixtureHeight;
+    header.bitCount = static_cast<uint16_t>(bits);
+    header.clrUsed = static_cast<uint32_t>(palette.size());
+    return Bitmap::create(header, palette.data(), static_cast<int>(palette.size()));
+}
+
+void putRgb(Fixture &f, int x, int y, uint8_t r, uint8_t g, uint8_t b)
+{
+    uint8_t *p = &f.rgb[3 * (static_cast<size_t>(y) * fixtureWidth + x)];
+    p[0] = r;
+    p[1] = g;
+    p[2] = b;
+}
+
+Fixture grayFixture()
+{
+    Fixture f{"gray12", nullptr, std::vector<uint8_t>(3 * fixtureWidth * fixtureHeight), 12, false};
+    std::vector<RgbQuad> ramp(256);
+    for (int i = 0; i < 256; ++i)
+        ramp[i] = RgbQuad{uint8_t(i), uint8_t(i), uint8_t(i), 0};
+    f.bitmap = blank(8, ramp);
+    for (int y = 0; y < fixtureHeight; ++y) {
+        for (int x = 0; x < fixtureWidth; ++x) {
+            const auto level = static_cast<uint8_t>(23 * ((x + 3 * y) % 12));
+            f.bitmap->row(y)[x] = level;
+            putRgb(f, x, y, level, level, level);
+        }
+    }
+    return f;
+}
+
+const uint8_t sixColours[6][3] = {{0, 0, 0},     {255, 255, 255}, {200, 30, 40},
+                                  {20, 180, 60}, {30, 60, 220},   {240, 220, 10}};
+
+Fixture colourFixture(int bits)
+{
+    Fixture f{bits == 24 ? "colour24" : "colour32", blank(bits),
+              std::vector<uint8_t>(3 * fixtureWidth * fixtureHeight), 6, false};
+    const int size = bits / 8;
+    for (int y = 0; y < fixtureHeight; ++y) {
+        for (int x = 0; x < fixtureWidth; ++x) {
+            const uint8_t *c = sixColours[(x / 2 + y) % 6];
+            uint8_t *p = f.bitmap->row(y) + size * x;
+            p[0] = c[2];
+            p[1] = c[1];
+            p[2] = c[0]; // a 32-bit pixel's fourth byte stays 0, as in a bitmap handle
+            putRgb(f, x, y, c[0], c[1], c[2]);
+        }
+    }
+    return f;
+}
+
+Fixture paletteFixture()
+{
+    // A 16-entry table of which only entries 2, 5 and 9 are drawn.
+    std::vector<RgbQuad> table(16);
+    for (int i = 0; i < 16; ++i)
+        table[i] = RgbQuad{uint8_t(16 * i), uint8_t(255 - 9 * i), uint8_t(77 * i), 0};
+    table[2] = RgbQuad{10, 140, 250, 0}; // orange
+    table[5] = RgbQuad{150, 160, 0, 0};  // teal
+    table[9] = RgbQuad{120, 20, 110, 0}; // purple
+    Fixture f{"palette4", blank(4, table), std::vector<uint8_t>(3 * fixtureWidth * fixtureHeight), 3, false};
+    const int used[3] = {2, 5, 9};
+    for (int y = 0; y < fixtureHeight; ++y) {
+        for (int x = 0; x < fixtureWidth; ++x) {
+            const int index = used[(x + y) % 3];
+            uint8_t &byte = f.bitmap->row(y)[x / 2];
+            byte = static_cast<uint8_t>(byte | ((x & 1) ? index : index << 4));
+            putRgb(f, x, y, table[index].red, table[index].green, table[index].blue);
+        }
+    }
+    return f;
+}
+
+Fixture blackWhiteFixture()
+{
+    const std::vector<RgbQuad> table = {RgbQuad{0, 0, 0, 0}, RgbQuad{255, 255, 255, 0}};
+    Fixture f{"bw1", blank(1, table), std::vector<uint8_t>(3 * fixtureWidth * fixtureHeight), 2, true};
+    for (int y = 0; y < fixtureHeight; ++y) {
+        for (int x = 0; x < fixtureWidth; ++x) {
+            const bool white = (x * y + x) % 3 == 0;
+            if (white)
+                f.bitmap->row(y)[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+            const uint8_t v = white ? 255 : 0;
+            putRgb(f, x, y, v, v, v);
+        }
+    }
+    return f;
+}
+
+std::vector<Fixture> allFixtures()
+{
+    std::vector<Fixture> all;
+    all.push_back(grayFixture());
+    all.push_back(colourFixture(24));
+    all.push_back(colourFixture(32));
+    all.push_back(paletteFixture());
+    all.push_back(blackWhiteFixture());
+    return all;
+}
+
+// ---- the keyword table ----------------------------------------------------
+
+enum class Storage {
+    Lossy,      // JPEG: close to the source
+    Palette,    // 1, 4 or 8 bits: exact when the colours fit
+    BlackWhite, // 1 bit without a table: exact for black and white images
+    Full,       // 24 or 32 bits: exact
+    Rgb555,     // 16 bits: five bits a channel
+};
+
+// Where the two readers part ways. A 1-bit PCX file stores white as 1, as
+// PIL (and the header's two colours) read it; ImageMagick takes 1 for black.
+// A 1-bit layered-image file stores black as 1, as ImageMagick reads it; PIL
+// takes 1 for white. ImageMagick 6 cannot read indexed layered-image files at
+// all (not even its own), so it is asked only about the gray ones.
+enum class Quirk { None, MagickInvertsBits, PilInvertsBits, MagickReadsNoIndexed };
+
+struct Keyword {
+    const char *name;
+    ImageFamily family;
+    int bits;
+    const char *extension;
+    Storage storage;
+    const char *magickName;
+    const char *pilModes; // modes PIL may report, space separated; empty: PIL cannot read it
+    Quirk quirk = Quirk::None;
+};
+
+const Keyword keywords[] = {
+    {"JPG8", ImageFamily::JPEG, 8, ".jpg", Storage::Lossy, "JPEG", "L"},
+    {"JPG24", ImageFamily::JPEG, 24, ".jpg", Storage::Lossy, "JPEG", "RGB"},
+    {"BMP1", ImageFamily::BMP, 1, ".bmp", Storage::Palette, "BMP", "1 L P"},
+    {"BMP4", ImageFamily::BMP, 4, ".bmp", Storage::Palette, "BMP", "1 L P"},
+    {"BMP8", ImageFamily::BMP, 8, ".bmp", Storage::Palette, "BMP", "1 L P"},
+    {"BMP24", ImageFamily::BMP, 24, ".bmp", Storage::Full, "BMP", "RGB"},
+    {"BMP32", ImageFamily::BMP, 32, ".bmp", Storage::Full, "BMP", "RGB RGBA"},
+    {"TIFF1", ImageFamily::TIFF, 1, ".tif", Storage::Palette, "TIFF", "1 L P"},
+    {"TIFF4", ImageFamily::TIFF, 4, ".tif", Storage::Palette, "TIFF", "1 L P"},
+    {"TIFF8", ImageFamily::TIFF, 8, ".tif", Storage::Palette, "TIFF", "1 L P"},
+    {"TIFF24", ImageFamily::TIFF, 24, ".tif", Storage::Full, "TIFF", "RGB"},
+    {"TIFF32", ImageFamily::TIFF, 32, ".tif", Storage::Full, "TIFF", "RGBA"},
+    {"PNG1", ImageFamily::PNG, 1, ".png", Storage::Palette, "PNG", "1 L P"},
+    {"PNG4", ImageFamily::PNG, 4, ".png", Storage::Palette, "PNG", "1 L P"},
+    {"PNG8", ImageFamily::PNG, 8, ".png", Storage::Palette, "PNG", "1 L P"},
+    {"PNG24", ImageFamily::PNG, 24, ".png", Storage::Full, "PNG", "RGB"},
+    {"PNG32", ImageFamily::PNG, 32, ".png", Storage::Full, "PNG", "RGBA"},
+    {"PCT1", ImageFamily::PCT, 1, ".pct", Storage::Palette, "PICT", ""},
+    {"PCT4", ImageFamily::PCT, 4, ".pct", Storage::Palette, "PICT", ""},
+    {"PCT8", ImageFamily::PCT, 8, ".pct", Storage::Palette, "PICT", ""},
+    {"PCT24", ImageFamily::PCT, 24, ".pct", Storage::Full, "PICT", ""},
+    {"PSD1", ImageFamily::PSD, 1, ".psd", Storage::BlackWhite, "PSD", "1", Quirk::PilInvertsBits},
+    {"PSD8", ImageFamily::PSD, 8, ".psd", Storage::Palette, "PSD", "L P", Quirk::MagickReadsNoIndexed},
+    {"PSD24", ImageFamily::PSD, 24, ".psd", Storage::Full, "PSD", "RGB"},
+    {"PCX1", ImageFamily::PCX, 1, ".pcx", Storage::BlackWhite, "PCX", "1", Quirk::MagickInvertsBits},
+    {"PCX4", ImageFamily::PCX, 4, ".pcx", Storage::Palette, "PCX", "1 L P"},
+    {"PCX8", ImageFamily::PCX, 8, ".pcx", Storage::Palette, "PCX", "1 L P"},
+    {"PCX24", ImageFamily::PCX, 24, ".pcx", Storage::Full, "PCX", "RGB"},
+    {"TGA8", ImageFamily::TGA, 8, ".tga", Storage::Palette, "TGA", "1 L P"},
+    {"TGA16", ImageFamily::TGA, 16, ".tga", Storage::Rgb555, "TGA", "RGB"},
+    {"TGA24", ImageFamily::TGA, 24, ".tga", Storage::Full, "TGA", "RGB"},
+    {"TGA32", ImageFamily::TGA, 32, ".tga", Storage::Full, "TGA", "RGBA"},
+};
+
+int distinctColours(const std::vector<uint8_t> &rgb)
+{
+    std::vector<uint32_t> keys;
+    for (size_t i = 0; i + 2 < rgb.size(); i += 3)
+        keys.push_back((uint32_t(rgb[i]) << 16) | (uint32_t(rgb[i + 1]) << 8) | rgb[i + 2]);
+    std::sort(keys.begin(), keys.end());
+    return static_cast<int>(std::unique(keys.begin(), keys.end()) - keys.begin());
+}
+
+std::vector<uint8_t> lumaOfRgb(const std::vector<uint8_t> &rgb)
+{
+    std::vector<uint8_t> gray(rgb.size());
+    for (size_t i = 0; i + 2 < rgb.size(); i += 3) {
+        const auto l =
+            static_cast<uint8_t>((299 * rgb[i] + 587 * rgb[i + 1] + 114 * rgb[i + 2] + 500) / 1000);
+        gray[i] = gray[i + 1] = gray[i + 2] = l;
+    }
+    return gray;
+}
+
+// Checks pixels read back by one reader against the fixture.
+void expectPixels(const Keyword &k, const Fixture &f, std::vector<uint8_t> got, const char *reader,
+                  bool inverted)
+{
+    SCOPED_TRACE(reader);
+    ASSERT_EQ(got.size(), f.rgb.size());
+    if (inverted) {
+        for (uint8_t &v : got)
+            v = static_cast<uint8_t>(255 - v);
+    }
+    const bool fits = k.storage == Storage::Full ||
+                      (k.storage == Storage::Palette && f.colours <= (1 << k.bits)) ||
+                      (k.storage == Storage::BlackWhite && f.blackWhite);
+    if (fits) {
+        EXPECT_EQ(got, f.rgb);
+        return;
+    }
+    switch (k.storage) {
+    case Storage::Lossy: {
+        const std::vector<uint8_t> want = k.bits == 8 ? lumaOfRgb(f.rgb) : f.rgb;
+        double total = 0;
+        int worst = 0;
+        for (size_t i = 0; i < got.size(); ++i) {
+            const int d = std::abs(int(got[i]) - int(want[i]));
+            total += d;
+            worst = std::max(worst, d);
+        }
+        EXPECT_LE(total / static_cast<double>(got.size()), 3.0);
+        EXPECT_LE(worst, 24);
+        break;
+    }
+    case Storage::Rgb555:
+        for (size_t i = 0; i < got.size(); ++i)
+            EXPECT_LE(std::abs(int(got[i]) - int(f.rgb[i])), 8) << "byte " << i;
+        break;
+    case Storage::BlackWhite:
+        for (uint8_t v : got)
+            EXPECT_TRUE(v == 0 || v == 255) << int(v);
+        break;
+    default:
+        EXPECT_LE(distinctColours(got), 1 << k.bits);
+        break;
+    }
+}
+
+class KeywordTest : public ::testing::TestWithParam<Keyword>
+{
+};
+
+// For every keyword, gray, colour (24 and 32 bits), palette and black-and-white
+// bitmaps are written and read back by ImageMagick and PIL.
+TEST_P(KeywordTest, WritesAFileThatIndependentReadersRead)
+{
+    if (!readersPresent())
+        GTEST_SKIP() << "needs ImageMagick and Python PIL";
+    const Keyword &k = GetParam();
+    TempDir dir;
+    const std::vector<Fixture> fixtures = allFixtures();
+    std::vector<std::string> files;
+    for (const Fixture &f : fixtures) {
+        files.push_back(dir.file(f.name + k.extension));
+        ASSERT_TRUE(saveImage(*f.bitmap, files.back(), ImageFileFormat{k.family, k.bits, 100})) << f.name;
+    }
+    const std::vector<PilImage> pil = readWithPil(files);
+    for (size_t i = 0; i < fixtures.size(); ++i) {
+        const Fixture &f = fixtures[i];
+        SCOPED_TRACE(f.name);
+        const bool grayFixture = f.name == "gray12" || f.name == "bw1";
+        if (k.quirk != Quirk::MagickReadsNoIndexed || grayFixture) {
+            const std::string im = identify(files[i]);
+            std::istringstream fields(im);
+            std::string format;
+            int width = 0, height = 0, depth = 0;
+            fields >> format >> width >> height >> depth;
+            EXPECT_EQ(format.rfind(k.magickName, 0), 0u) << im;
+            EXPECT_EQ(width, fixtureWidth);
+            EXPECT_EQ(height, fixtureHeight);
+            // Sample depth: 8, or the index depth of palette files (PCX keeps
+            // 4-bit pixels as four 1-bit planes), or 5 for 5-5-5 pixels.
+            const int stored = k.bits == 16 ? 5 : (k.family == ImageFamily::PCX && k.bits == 4 ? 1 : k.bits);
+            EXPECT_TRUE(depth == 8 || depth == stored) << im;
+            expectPixels(k, f, readWithMagick(files[i]), "ImageMagick", k.quirk == Quirk::MagickInvertsBits);
+        }
+
+        if (*k.pilModes == '\0')
+            continue;
+        const PilImage &p = pil[i];
+        EXPECT_NE((" " + std::string(k.pilModes) + " ").find(" " + p.mode + " "), std::string::npos)
+            << p.mode;
+        EXPECT_EQ(p.width, fixtureWidth);
+        EXPECT_EQ(p.height, fixtureHeight);
+        EXPECT_EQ(p.minAlpha, 255) << "alpha must be opaque";
+        expectPixels(k, f, p.rgb, "PIL", k.quirk == Quirk::PilInvertsBits);
+    }
+}
+
+void PrintTo(const Keyword &k, std::ostream *os)
+{
+    *os << k.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(AllKeywords, KeywordTest, ::testing::ValuesIn(keywords),
+                         [](const ::testing::TestParamInfo<Keyword> &info) {
+                             return std::string(info.param.name);
+                         });
+
+} // namespace
+
+namespace
+{
+
+// A 24-bit bitmap of width x height in stripes of the given number of
+// colours, and its pixels top row first in rgb.
+std::unique_ptr<Bitmap> stripes(int width, int height, int colours, std::vector<uint8_t> &rgb)
+{
+    BitmapInfoHeader header;
+    header.width = width;
+    header.height = height;
+    header.bitCount = 24;
+    auto bitmap = Bitmap::create(header);
+    rgb.assign(3 * static_cast<size_t>(width) * height, 0);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const int c = (x / 3 + y) % colours;
+            const uint8_t r = static_cast<uint8_t>(c * 255 / colours), g = static_cast<uint8_t>(255 - c),
+                          b = static_cast<uint8_t>((c * 37) % 256);
+            uint8_t *p = bitmap->row(y) + 3 * x;
+            p[0] = b;
+            p[1] = g;
+            p[2] = r;
+            uint8_t *q = &rgb[3 * (static_cast<size_t>(y) * width + x)];
+            q[0] = r;
+            q[1] = g;
+            q[2] = b;
+        }
+    }
+    return bitmap;
+}
+
+// Picture rows switch from a byte count to a word count for long rows, short
+// rows are stored unpacked, and a pixel map row holds at most 16 KB, so wide
+// pictures are split into bands. (ImageMagick's default limit of 16000 pixels
+// a side keeps 8-bit bands, which start past that width, out of reach.)
+TEST(PictureTest, WideRowsAndBandsReadBackExactly)
+{
+    if (!readersPresent())
+        GTEST_SKIP() << "needs ImageMagick";
+    struct Case {
+        int bits;
+        int width;
+    } cases[] = {{1, 1700}, {4, 430}, {8, 7},   {8, 220}, {8, 251},  {24, 1},
+                 {24, 2},   {24, 60}, {24, 63}, {24, 67}, {24, 4100}};
+    TempDir dir;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.bits) + " bits, width " + std::to_string(c.width));
+        std::vector<uint8_t> rgb;
+        auto bitmap = stripes(c.width, 3, c.bits < 8 ? 1 << c.bits : 200, rgb);
+        const std::string file = dir.file("wide.pct");
+        ASSERT_TRUE(saveImage(*bitmap, file, ImageFileFormat{ImageFamily::PCT, c.bits, 100}));
+        EXPECT_EQ(readWithMagick(file), rgb);
+    }
+}
+
+} // namespace
