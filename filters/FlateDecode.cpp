@@ -44,16 +44,25 @@ bool flateDecode(const unsigned char *input, int32_t inputLength, FilterBuffer &
             break;
         if (zs.avail_out > 0)
             continue;
-        // Out of room: grow by at least what is left to inflate and at least
-        // double, so that highly compressed data is not copied over and over.
+        // Out of room. The buffer grows by at least what is left to inflate
+        // (and at least 1024 bytes), but in large steps: copying and touching
+        // fresh memory is what growth costs, while the part of a large step
+        // that is never written costs next to nothing. Smaller steps are tried
+        // when a large one cannot be had.
         const int64_t total = static_cast<int64_t>(zs.total_out);
         if (capacity >= maxFlateOutput) {
             overLimit = true;
             break;
         }
-        const int64_t step = std::max<int64_t>({static_cast<int64_t>(zs.avail_in), 1024, capacity});
-        const int64_t grown = std::min(capacity + step, maxFlateOutput);
-        FilterBuffer larger(new (std::nothrow) unsigned char[grown]);
+        const int64_t least = std::max<int64_t>(static_cast<int64_t>(zs.avail_in), 1024);
+        FilterBuffer larger;
+        int64_t grown = 0;
+        for (const int64_t factor : {7, 1, 0}) {
+            grown = std::min(capacity + std::max(least, factor * capacity), maxFlateOutput);
+            larger.reset(new (std::nothrow) unsigned char[grown]);
+            if (larger != nullptr)
+                break;
+        }
         if (larger == nullptr) {
             inflateEnd(&zs);
             return false;
