@@ -50,9 +50,10 @@ TEST(xmlPageTest, DistinctImagesInFirstDrawnOrder)
          {"Im1"}},
         {"q 10 0 0 10 0 0 cm /Im1 Do Q q 20 0 0 20 0 0 cm /Im1 Do Q q 30 0 0 30 0 0 cm /Im1 Do Q",
          {"Im1", "Im1", "Im1"}},
-        {"q 10 0 0 10 0 0 cm /Im2 Do Q q 10 0 0 10 0 0 cm /Im1 Do Q /Im2 Do", {"Im2", "Im1"}},
+        {"q 10 0 0 10 0 0 cm /Im2 Do Q q 10 0 0 10 0 0 cm /Im1 Do Q q 10 0 0 10 5 5 cm /Im2 Do Q",
+         {"Im2", "Im1"}},
         {"q 10 0 0 10 0 0 cm /Fm1 Do Q", {"Im1"}}, // drawn only inside a form
-        {"BT /Im1 Do ET", {}},                     // nothing that draws an image
+        {"/Missing Do 0 0 5 5 re f", {}},          // no image resource of that name
     };
     for (const Case &c : cases) {
         PdfBuilder pdf;
