@@ -465,6 +465,8 @@ std::string PdfBuilder::build()
         }
         for (const auto &[number, offset] : listed)
             offsets[number] = offset;
+        for (const auto &[number, kind] : revision.entryKind)
+            listed.emplace(number, 0); // a free entry even where nothing is defined
 
         const auto xref = static_cast<int32_t>(out.size());
         lastXrefOffsets.push_back(xref);

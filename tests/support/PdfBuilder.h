@@ -84,7 +84,8 @@ class PdfBuilder
     // objects added so far), not listed in any table: e.g. a second definition
     // "7 0 obj 2 endobj\n" or an unlisted object.
     void addRawBody(const std::string &text);
-    // Writes the current revision's entry for number as free ("f").
+    // Writes the current revision's entry for number as free ("f"), whether or
+    // not the revision defines number.
     void markFree(int number);
     // Lists number in the current revision's table at the offset of its newest
     // earlier definition, without defining it again.
