@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 #include <new>
 
 namespace
 {
+
+// Largest output the filter produces ('z' turns one character into four bytes).
+constexpr int64_t maxAscii85Output = int64_t(1) << 30;
 
 bool isDigit85(unsigned char c)
 {
@@ -34,9 +36,8 @@ class GrowingBuffer
         if (capacity - size >= 4)
             return true;
         int64_t grown = capacity + std::max<int64_t>({unread, capacity, 4});
-        const int64_t limit = std::numeric_limits<int32_t>::max();
-        if (grown > limit)
-            grown = limit;
+        if (grown > maxAscii85Output)
+            grown = maxAscii85Output;
         if (grown - size < 4)
             return false;
         FilterBuffer larger(new (std::nothrow) unsigned char[grown]);

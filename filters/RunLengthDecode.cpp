@@ -3,7 +3,6 @@
 #include "filters/Filter.h"
 
 #include <cstring>
-#include <limits>
 #include <new>
 
 namespace
@@ -40,6 +39,10 @@ int64_t walkRuns(const unsigned char *input, int32_t inputLength, unsigned char 
     return total;
 }
 
+// Largest output the filter produces: runs of 128 repeated bytes from two
+// input bytes can ask for far more memory than a stream ever needs.
+constexpr int64_t maxRunLengthOutput = int64_t(1) << 30;
+
 } // namespace
 
 bool runLengthDecode(const unsigned char *input, int32_t inputLength, FilterBuffer &output,
@@ -49,9 +52,8 @@ bool runLengthDecode(const unsigned char *input, int32_t inputLength, FilterBuff
     outputLength = 0;
     if (inputLength < 0 || (input == nullptr && inputLength > 0))
         return false;
-    // Up to 64 output bytes per input byte: the total may not fit a length.
     const int64_t total = walkRuns(input, inputLength, nullptr);
-    if (total > std::numeric_limits<int32_t>::max())
+    if (total > maxRunLengthOutput)
         return false;
     FilterBuffer bytes(new (std::nothrow) unsigned char[total > 0 ? total : 1]);
     if (bytes == nullptr)

@@ -66,6 +66,19 @@ INSTANTIATE_TEST_SUITE_P(
                     RunCase{"Empty", "", ""}),
     [](const testing::TestParamInfo<RunCase> &info) { return std::string(info.param.name); });
 
+TEST(RunLengthDecode, RefusesOutputBeyondOneGibibyte)
+{
+    // 128 bytes from every two input bytes: 17 MB of input ask for just over 1 GiB.
+    std::string input;
+    for (int i = 0; i < (1 << 23) + 1; ++i)
+        input += "\x81x";
+    FilterBuffer out;
+    int32_t outLength = 0;
+    EXPECT_FALSE(runLengthDecode(reinterpret_cast<const unsigned char *>(input.data()),
+                                 static_cast<int32_t>(input.size()), out, outLength));
+    EXPECT_EQ(out, nullptr);
+}
+
 TEST(RunLengthDecode, RefusesNegativeLength)
 {
     const unsigned char data[] = {0x00, 0x41};
