@@ -79,6 +79,8 @@ void MD5::transform(const unsigned char block[64])
 
 void MD5::update(const void *bytes, size_t count)
 {
+    if (count == 0)
+        return;
     const auto *input = static_cast<const unsigned char *>(bytes);
     size_t used = static_cast<size_t>((bitCount / 8) % 64);
     bitCount += static_cast<uint64_t>(count) * 8;
