@@ -471,9 +471,9 @@ INSTANTIATE_TEST_SUITE_P(AllKeywords, KeywordTest, ::testing::ValuesIn(keywords)
 namespace
 {
 
-// A 24-bit bitmap of width x height in stripes of the given number of
-// colours, and its pixels top row first in rgb.
-std::unique_ptr<Bitmap> stripes(int width, int height, int colours, std::vector<uint8_t> &rgb)
+// A 24-bit bitmap of width x height in stripes of run pixels cycling through
+// the given number of colours, and its pixels top row first in rgb.
+std::unique_ptr<Bitmap> stripes(int width, int height, int colours, int run, std::vector<uint8_t> &rgb)
 {
     BitmapInfoHeader header;
     header.width = width;
@@ -483,7 +483,7 @@ std::unique_ptr<Bitmap> stripes(int width, int height, int colours, std::vector<
     rgb.assign(3 * static_cast<size_t>(width) * height, 0);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            const int c = (x / 3 + y) % colours;
+            const int c = (x / run + y) % colours;
             const uint8_t r = static_cast<uint8_t>(c * 255 / colours), g = static_cast<uint8_t>(255 - c),
                           b = static_cast<uint8_t>((c * 37) % 256);
             uint8_t *p = bitmap->row(y) + 3 * x;
@@ -499,28 +499,171 @@ std::unique_ptr<Bitmap> stripes(int width, int height, int colours, std::vector<
     return bitmap;
 }
 
-// Picture rows switch from a byte count to a word count for long rows, short
-// rows are stored unpacked, and a pixel map row holds at most 16 KB, so wide
-// pictures are split into bands. (ImageMagick's default limit of 16000 pixels
-// a side keeps 8-bit bands, which start past that width, out of reach.)
-TEST(PictureTest, WideRowsAndBandsReadBackExactly)
+// Long rows and long runs: run-length codes have limits of 63 (PCX) and 128
+// (PackBits) bytes, picture rows switch from a byte count to a word count for
+// long rows and store short rows unpacked, and a picture's pixel map row holds
+// at most 16 KB, so wide pictures are split into bands. (ImageMagick's
+// default limit of 16000 pixels a side keeps 8-bit picture bands, which start
+// past that width, out of reach.)
+TEST(ImageSaverTest, LongRowsAndRunsReadBackExactly)
 {
     if (!readersPresent())
-        GTEST_SKIP() << "needs ImageMagick";
+        GTEST_SKIP() << "needs ImageMagick and Python PIL";
     struct Case {
+        ImageFamily family;
         int bits;
         int width;
-    } cases[] = {{1, 1700}, {4, 430}, {8, 7},   {8, 220}, {8, 251},  {24, 1},
-                 {24, 2},   {24, 60}, {24, 63}, {24, 67}, {24, 4100}};
+        int run;
+    } cases[] = {
+        {ImageFamily::PCT, 1, 1700, 3},   {ImageFamily::PCT, 4, 430, 3},   {ImageFamily::PCT, 8, 7, 3},
+        {ImageFamily::PCT, 8, 220, 3},    {ImageFamily::PCT, 8, 251, 3},   {ImageFamily::PCT, 8, 700, 150},
+        {ImageFamily::PCT, 24, 1, 1},     {ImageFamily::PCT, 24, 2, 1},    {ImageFamily::PCT, 24, 60, 3},
+        {ImageFamily::PCT, 24, 63, 3},    {ImageFamily::PCT, 24, 67, 3},   {ImageFamily::PCT, 24, 4100, 3},
+        {ImageFamily::PCX, 1, 700, 150},  {ImageFamily::PCX, 4, 700, 150}, {ImageFamily::PCX, 8, 700, 150},
+        {ImageFamily::PCX, 24, 700, 150}, {ImageFamily::PSD, 8, 700, 150}, {ImageFamily::PSD, 24, 700, 150},
+    };
     TempDir dir;
     for (const Case &c : cases) {
-        SCOPED_TRACE(std::to_string(c.bits) + " bits, width " + std::to_string(c.width));
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.family)) + ": " + std::to_string(c.bits) +
+                     " bits, width " + std::to_string(c.width) + ", runs of " + std::to_string(c.run));
         std::vector<uint8_t> rgb;
-        auto bitmap = stripes(c.width, 3, c.bits < 8 ? 1 << c.bits : 200, rgb);
-        const std::string file = dir.file("wide.pct");
-        ASSERT_TRUE(saveImage(*bitmap, file, ImageFileFormat{ImageFamily::PCT, c.bits, 100}));
-        EXPECT_EQ(readWithMagick(file), rgb);
+        // One-bit PCX holds black and white only.
+        const bool blackWhite = c.family == ImageFamily::PCX && c.bits == 1;
+        auto bitmap = stripes(c.width, 3, blackWhite ? 2 : (c.bits < 8 ? 1 << c.bits : 200), c.run, rgb);
+        if (blackWhite) {
+            for (int y = 0; y < 3; ++y) {
+                for (int x = 0; x < c.width; ++x) {
+                    const uint8_t v = ((x / c.run + y) % 2) ? 255 : 0;
+                    std::fill_n(bitmap->row(y) + 3 * x, 3, v);
+                    std::fill_n(&rgb[3 * (static_cast<size_t>(y) * c.width + x)], 3, v);
+                }
+            }
+        }
+        const std::string file = dir.file("long.img");
+        ASSERT_TRUE(saveImage(*bitmap, file, ImageFileFormat{c.family, c.bits, 100}));
+        if (c.family == ImageFamily::PCT) {
+            EXPECT_EQ(readWithMagick(file), rgb);
+        } else {
+            const PilImage p = readWithPil({file}).front();
+            EXPECT_EQ(p.width, c.width);
+            EXPECT_EQ(p.rgb, rgb);
+        }
     }
+}
+
+} // namespace
+
+namespace
+{
+
+std::string readFile(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> listing(const std::filesystem::path &folder)
+{
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::unique_ptr<Bitmap> smallColour(int width = 4, int height = 3)
+{
+    std::vector<uint8_t> rgb;
+    return stripes(width, height, 5, 1, rgb);
+}
+
+TEST(ImageSaverTest, FailsWithoutLeavingAFile)
+{
+    TempDir dir;
+    auto bitmap = smallColour();
+    const ImageFileFormat png{ImageFamily::PNG, 24, 100};
+    // A folder that does not exist, and a target that is a folder.
+    EXPECT_FALSE(saveImage(*bitmap, dir.file("missing/out.png"), png));
+    std::filesystem::create_directory(dir.path() / "taken.png");
+    EXPECT_FALSE(saveImage(*bitmap, dir.file("taken.png"), png));
+    EXPECT_FALSE(saveImage(*bitmap, dir.path().string() + "/", png));
+    EXPECT_EQ(listing(dir.path()), std::vector<std::string>{"taken.png"});
+}
+
+TEST(ImageSaverTest, FailedWriteKeepsTheOldFile)
+{
+    TempDir dir;
+    const std::string target = dir.file("old.tga");
+    std::ofstream(target) << "old contents";
+    // Too wide for the format's 16-bit width: refused after the temporary file
+    // was made.
+    auto wide = smallColour(70000, 1);
+    EXPECT_FALSE(saveImage(*wide, target, ImageFileFormat{ImageFamily::TGA, 24, 100}));
+    // A depth the family does not have.
+    EXPECT_FALSE(saveImage(*smallColour(), target, ImageFileFormat{ImageFamily::PSD, 4, 100}));
+    EXPECT_EQ(readFile(target), "old contents");
+    EXPECT_EQ(listing(dir.path()), std::vector<std::string>{"old.tga"});
+}
+
+TEST(ImageSaverTest, ReplacesAnExistingFileKeepingItsPermissions)
+{
+    TempDir dir;
+    const std::string target = dir.file("pic.bmp");
+    std::ofstream(target) << "old contents";
+    std::filesystem::permissions(target, std::filesystem::perms(0640));
+    ASSERT_TRUE(saveImage(*smallColour(), target, ImageFileFormat{ImageFamily::BMP, 24, 100}));
+    const std::string bytes = readFile(target);
+    EXPECT_EQ(bytes.substr(0, 2), "BM");
+    EXPECT_EQ(bytes.size(), 14u + 40u + 3u * 12u); // three rows of four 3-byte pixels
+    EXPECT_EQ(std::filesystem::status(target).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms(0640));
+    EXPECT_EQ(listing(dir.path()), std::vector<std::string>{"pic.bmp"});
+}
+
+TEST(ImageSaverTest, RefusesMalformedBitmaps)
+{
+    TempDir dir;
+    const ImageFileFormat bmp{ImageFamily::BMP, 24, 100};
+    Bitmap empty; // no geometry, no pixels
+    EXPECT_FALSE(saveImage(empty, dir.file("a.bmp"), bmp));
+    auto shortPixels = smallColour();
+    shortPixels->pixels.resize(shortPixels->pixels.size() - 1);
+    EXPECT_FALSE(saveImage(*shortPixels, dir.file("b.bmp"), bmp));
+    auto otherDepth = smallColour();
+    otherDepth->header.bitCount = 32; // the buffer is sized for 24 bits
+    EXPECT_FALSE(saveImage(*otherDepth, dir.file("c.bmp"), bmp));
+    EXPECT_TRUE(listing(dir.path()).empty());
+}
+
+TEST(ImageSaverTest, SupportedDepthsAreTheKeywordTable)
+{
+    for (const Keyword &k : keywords)
+        EXPECT_TRUE(isSupportedDepth(k.family, k.bits)) << k.name;
+    const std::pair<ImageFamily, int> others[] = {{ImageFamily::BMP, 16}, {ImageFamily::JPEG, 32},
+                                                  {ImageFamily::PSD, 4},  {ImageFamily::PCT, 32},
+                                                  {ImageFamily::TGA, 1},  {ImageFamily::PNG, 2}};
+    for (const auto &[family, bits] : others)
+        EXPECT_FALSE(isSupportedDepth(family, bits)) << static_cast<int>(family) << " " << bits;
+}
+
+// A palette index past the colour table reads as black instead of reading
+// outside the table.
+TEST(ImageSaverTest, IndexPastTheColourTableIsBlack)
+{
+    if (!readersPresent())
+        GTEST_SKIP() << "needs Python PIL";
+    BitmapInfoHeader header;
+    header.width = 2;
+    header.height = 1;
+    header.bitCount = 8;
+    const RgbQuad table[2] = {RgbQuad{0, 0, 255, 0}, RgbQuad{0, 255, 0, 0}};
+    auto bitmap = Bitmap::create(header, table, 2);
+    bitmap->row(0)[0] = 1;
+    bitmap->row(0)[1] = 200;
+    TempDir dir;
+    const std::string file = dir.file("p.png");
+    ASSERT_TRUE(saveImage(*bitmap, file, ImageFileFormat{ImageFamily::PNG, 24, 100}));
+    EXPECT_EQ(readWithPil({file}).front().rgb, (std::vector<uint8_t>{0, 255, 0, 0, 0, 0}));
 }
 
 } // namespace
