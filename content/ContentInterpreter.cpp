@@ -54,8 +54,12 @@ std::unique_ptr<char[]> assembleContent(PDFXFile *file, PDFXObject *content, siz
     if (content->type == PDFX_STREAM) {
         auto *stream = static_cast<PDFXStream *>(content);
         const unsigned char *data = nullptr;
-        if (!decodedBytes(stream, data, length) || length > maxContentBytes)
+        if (!decodedBytes(stream, data, length))
             return nullptr;
+        if (length > maxContentBytes) {
+            stream->releaseDecodedData();
+            return nullptr;
+        }
         std::unique_ptr<char[]> text(new (std::nothrow) char[length + 1]);
         if (text != nullptr) {
             std::memcpy(text.get(), data, length);
@@ -69,20 +73,31 @@ std::unique_ptr<char[]> assembleContent(PDFXFile *file, PDFXObject *content, siz
     if (parts == nullptr)
         return nullptr;
     const int32_t count = parts->items.count();
+    // Gives back the bytes decoded so far when the array cannot be used.
+    const auto releaseFirst = [&](int32_t decoded) {
+        for (int32_t i = 0; i < decoded; ++i)
+            asStream(arrayEntry(file, parts, i))->releaseDecodedData();
+    };
     size_t total = 0;
     for (int32_t i = 0; i < count; ++i) {
         PDFXStream *stream = asStream(arrayEntry(file, parts, i));
         const unsigned char *data = nullptr;
         size_t partLength = 0;
-        if (stream == nullptr || !decodedBytes(stream, data, partLength))
+        if (stream == nullptr || !decodedBytes(stream, data, partLength)) {
+            releaseFirst(i);
             return nullptr;
-        if (partLength > maxContentBytes - total)
+        }
+        if (partLength > maxContentBytes - total) {
+            releaseFirst(i + 1);
             return nullptr;
+        }
         total += partLength;
     }
     std::unique_ptr<char[]> text(new (std::nothrow) char[total + 1]);
-    if (text == nullptr)
+    if (text == nullptr) {
+        releaseFirst(count);
         return nullptr;
+    }
     size_t filled = 0;
     for (int32_t i = 0; i < count; ++i) {
         PDFXStream *stream = asStream(arrayEntry(file, parts, i));
@@ -90,8 +105,10 @@ std::unique_ptr<char[]> assembleContent(PDFXFile *file, PDFXObject *content, siz
         size_t partLength = 0;
         // A stream listed twice was released after its first copy and is
         // decoded again here; its length cannot have changed.
-        if (!decodedBytes(stream, data, partLength) || partLength > total - filled)
+        if (!decodedBytes(stream, data, partLength) || partLength > total - filled) {
+            releaseFirst(count);
             return nullptr;
+        }
         std::memcpy(text.get() + filled, data, partLength);
         filled += partLength;
         stream->releaseDecodedData();

@@ -101,7 +101,7 @@ TEST_F(ContentInterpreterTest, MatrixAndSaveStack)
         {"q inside a text object is ignored", "BT q ET 2 0 0 2 0 0 cm Q", {2, 0, 0, 2, 0, 0}},
         {"unbalanced Q", "Q Q 2 0 0 2 0 0 cm", {2, 0, 0, 2, 0, 0}},
         {"missing operands read as 0", "cm", {0, 0, 0, 0, 0, 0}},
-        {"non-numbers read as 0", "a b c d 3 (x) cm", {0, 0, 0, 0, 0, 0}},
+        {"non-numbers read as 0", "a b c d (3) x cm", {0, 0, 0, 0, 0, 0}},
         {"saves beyond the stack pair with their restores",
          repeated("q ", 250) + "2 0 0 2 0 0 cm " + repeated("Q ", 250),
          {1, 0, 0, 1, 0, 0}},
@@ -180,7 +180,8 @@ TEST_F(ContentInterpreterTest, TextSizesAndPaints)
     };
     const Case cases[] = {
         {"text matrix scales the size", "/F1 12 Tf 1 0 0 2 0 0 Tm (a) Tj", 24, true, false},
-        {"both axes", "/F1 10 Tf 3 0 0 4 0 0 Tm (a) Tj", 50, true, false},
+        {"one axis", "/F1 10 Tf 3 0 0 4 0 0 Tm (a) Tj", 40, true, false},
+        {"both axes", "/F1 10 Tf 1 0 3 4 0 0 Tm (a) Tj", 50, true, false},
         {"two decimals", "/F1 1 Tf 1 0 1 1 0 0 Tm (a) Tj", 1.41, true, false},
         {"all-zero matrix keeps the scale", "/F1 12 Tf 1 0 0 2 0 0 Tm 0 0 0 0 0 0 Tm (a) Tj", 24, true,
          false},
