@@ -150,8 +150,9 @@ TEST(ColorQuantizerTest, ManyColoursAreDitheredOntoAChosenTable)
         }
         // Sixteen colours cannot span the corners of the colour range, so
         // only the average holds there.
-        if (bits == 8)
+        if (bits == 8) {
             EXPECT_LE(worstBlock, 4.0);
+        }
         EXPECT_LE(totalBlock / blocks, bits == 8 ? 1.0 : 8.0);
     }
 }
