@@ -48,7 +48,7 @@ void xmlDocument::addPages(PDFXDictionary *node)
 
 void xmlDocument::addPages(PDFXDictionary *node, int depth)
 {
-    if (depth > maxTreeDepth || !entered.insert(node).second)
+    if (node == nullptr || depth > maxTreeDepth || !entered.insert(node).second)
         return;
     // Only an array stored in the node itself lists children.
     PDFXObject *kidsValue = node->lookup("/Kids");
@@ -67,9 +67,9 @@ void xmlDocument::addPages(PDFXDictionary *node, int depth)
         if (std::strcmp(typeName, "/Pages") == 0) {
             addPages(kid, depth + 1);
         } else if (std::strcmp(typeName, "/Page") == 0) {
-            const int32_t index = pageCount++;
-            auto page = std::make_unique<xmlPage>(this, kid, isLocked);
-            pages.put(index, new pdfPage(std::move(page)));
+            // pages holds exactly pageCount handles, so the new one lands at index pageCount.
+            pages.add(new pdfPage(std::make_unique<xmlPage>(this, kid, isLocked)));
+            ++pageCount;
         }
     }
 }
