@@ -23,11 +23,15 @@ TEST(pdfDocumentTest, FailedOpenHoldsNoDocument)
 {
     TempDir dir;
     writeFile(dir.file("garbage.pdf"), "%PDF-1.4\n1 0 obj << /A ] >> endobj\n");
+    // Arrays nested deeper than the parser's stack allows.
+    writeFile(dir.file("deep.pdf"),
+              "%PDF-1.4\n1 0 obj " + std::string(20000, '[') + std::string(20000, ']') + " endobj\n");
     struct Case {
         std::string path;
         int32_t result;
     };
-    for (const Case &c : {Case{dir.file("missing.pdf"), 1}, Case{dir.file("garbage.pdf"), 1}}) {
+    for (const Case &c : {Case{dir.file("missing.pdf"), 1}, Case{dir.file("garbage.pdf"), 1},
+                          Case{dir.file("deep.pdf"), 2}}) {
         pdfDocument document;
         EXPECT_EQ(document.open(c.path.c_str()), c.result) << c.path;
         EXPECT_EQ(document.document(), nullptr);
