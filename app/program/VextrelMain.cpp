@@ -58,6 +58,10 @@ int main(int argc, char **argv)
         printUsage();
         return 0;
     }
+    // The batch run reports nothing on the console: the reader's own messages
+    // about damaged files ("parse error") would otherwise reach the terminal.
+    if (std::freopen("/dev/null", "w", stdout) == nullptr)
+        std::fclose(stdout);
     runBatch(std::get<BatchRequest>(parsed));
     return 0;
 }
