@@ -150,8 +150,11 @@ bool saveImage(const Bitmap &bitmap, const std::string &path, const ImageFileFor
 
     // A temporary file in the target's folder, so the rename stays on one
     // file system and replaces the target in one step.
-    std::filesystem::path folder = target.parent_path();
-    const std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    const std::filesystem::path folder = target.parent_path();
+    std::string leaf = ".";
+    leaf += target.filename().string();
+    leaf += ".XXXXXX";
+    const std::string pattern = (folder / leaf).string();
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     const mode_t mode = modeFor(path);
