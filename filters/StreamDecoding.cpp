@@ -61,6 +61,8 @@ bool applyOne(PDFXStreamData &holder, const PDFXObject *filterName, const PDFXDi
 
 } // namespace
 
+PDFXStreamData::~PDFXStreamData() { releaseHeldBitmap(*this); }
+
 bool PDFXStreamData::loadRawData()
 {
     if (source == nullptr || offset < 0 || rawLength < 0)

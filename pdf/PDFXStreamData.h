@@ -11,7 +11,8 @@ class PDFXStreamData
     PDFXStreamData() = default;
     PDFXStreamData(const PDFXStreamData &) = delete;
     PDFXStreamData &operator=(const PDFXStreamData &) = delete;
-    virtual ~PDFXStreamData() = default;
+    // Releases a bitmap still registered under a held DdbMarker handle.
+    virtual ~PDFXStreamData();
 
     // Reads rawLength bytes at offset from source into data; false when they
     // cannot all be read.

@@ -319,6 +319,12 @@ TEST(StreamDecoding, DroppingABitmapBufferReleasesTheBitmap)
     stream->releaseDecodedData();
     EXPECT_EQ(BitmapRegistry::liveCount(), before);
     EXPECT_EQ(owned->width(), 2);
+
+    // Destroyed while holding a bitmap nobody took.
+    holdBitmap();
+    EXPECT_EQ(BitmapRegistry::liveCount(), before + 1);
+    stream.reset();
+    EXPECT_EQ(BitmapRegistry::liveCount(), before);
 }
 
 TEST(StreamDecoding, StreamWithoutDataGivesNothing)
