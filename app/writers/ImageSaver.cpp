@@ -151,8 +151,10 @@ bool saveImage(const Bitmap &bitmap, const std::string &path, const ImageFileFor
     // A temporary file in the target's folder, so the rename stays on one
     // file system and replaces the target in one step.
     const std::filesystem::path folder = target.parent_path();
+    // The name is cut short so that a target name near the length limit
+    // still leaves room for the suffix.
     std::string leaf = ".";
-    leaf += target.filename().string();
+    leaf += target.filename().string().substr(0, 200);
     leaf += ".XXXXXX";
     const std::string pattern = (folder / leaf).string();
     std::vector<char> name(pattern.begin(), pattern.end());

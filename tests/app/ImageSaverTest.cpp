@@ -618,6 +618,11 @@ TEST(ImageSaverTest, ReplacesAnExistingFileKeepingItsPermissions)
     EXPECT_EQ(std::filesystem::status(target).permissions() & std::filesystem::perms::all,
               std::filesystem::perms(0640));
     EXPECT_EQ(listing(dir.path()), std::vector<std::string>{"pic.bmp"});
+
+    // A name at the length limit leaves room for no suffix of its own.
+    const std::string longest = std::string(251, 'n') + ".bmp";
+    EXPECT_TRUE(saveImage(*smallColour(), dir.file(longest), ImageFileFormat{ImageFamily::BMP, 24, 100}));
+    EXPECT_EQ(listing(dir.path()), (std::vector<std::string>{longest, "pic.bmp"}));
 }
 
 TEST(ImageSaverTest, RefusesMalformedBitmaps)
