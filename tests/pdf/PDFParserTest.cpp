@@ -323,8 +323,9 @@ TEST(PDFParserTest, FailedParseLeavesTheFileEmpty)
 
 TEST(PDFParserTest, NestingDepth)
 {
-    // 3000 levels need some 6000 stack entries: the stacks grow from 200.
-    std::string deep = kHeader + "1 0 obj " + std::string(3000, '[') + std::string(3000, ']') + " endobj\n" +
+    // 4900 levels need some 9800 stack entries: the stacks grow from 200 to
+    // nearly the limit, and the nested value is destroyed without trouble.
+    std::string deep = kHeader + "1 0 obj " + std::string(4900, '[') + std::string(4900, ']') + " endobj\n" +
                        revisionEnd(1, {9});
     PDFXFile file;
     std::istringstream in;
