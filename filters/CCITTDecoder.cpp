@@ -6,13 +6,10 @@
 namespace
 {
 
-// readCode/readRun result when the data ends before the code does.
-constexpr int32_t outOfData = -100;
-
 // Sets pixels [start, start + count) to the color, and with them the rest of
 // the byte holding the last one; later runs overwrite those surplus bits.
 // A zero-length run inside a byte colors the rest of that byte.
-void fillRun(unsigned char *row, int32_t start, int32_t count, bool black)
+inline void fillRun(unsigned char *row, int32_t start, int32_t count, bool black)
 {
     const int32_t firstByte = start / 8;
     const int32_t endByte = (start + count + 7) / 8;
@@ -23,65 +20,87 @@ void fillRun(unsigned char *row, int32_t start, int32_t count, bool black)
         row[firstByte] = static_cast<unsigned char>(row[firstByte] | mask);
     else
         row[firstByte] = static_cast<unsigned char>(row[firstByte] & ~mask);
-    if (endByte - firstByte > 1)
-        std::memset(row + firstByte + 1, black ? 0xFF : 0x00, static_cast<size_t>(endByte - firstByte - 1));
+    const unsigned char fill = black ? 0xFF : 0x00;
+    const int32_t whole = endByte - firstByte - 1;
+    if (whole >= 16) {
+        std::memset(row + firstByte + 1, fill, static_cast<size_t>(whole));
+    } else {
+        for (int32_t i = 1; i <= whole; ++i)
+            row[firstByte + i] = fill;
+    }
 }
+
+// Reads a run of one color: make-up codes (64 and more) continue it, a
+// terminating code ends it. Gives the length, or the end-of-line, invalid or
+// out-of-data mark met instead. A run already longer than the row stops early;
+// the caller rejects it.
+inline int32_t readRun(CCITTDecoder::BitReader &bits, const CCITTCode *table, int width, int32_t columns)
+{
+    int32_t total = 0;
+    for (;;) {
+        const int32_t value = bits.readCode(table, width);
+        if (value < 0)
+            return value;
+        total += value;
+        if (value < 64 || total > columns)
+            return total;
+    }
+}
+
+// Change arrays of one row decode, kept in locals while the row runs.
+struct Changes {
+    int32_t *entries;
+    int32_t count;
+    int32_t limit; // entries that may be recorded; two more slots hold the end entries
+
+    bool record(int32_t position)
+    {
+        if (entries == nullptr)
+            return true;
+        if (count >= limit)
+            return false;
+        entries[count++] = position;
+        return true;
+    }
+};
 
 } // namespace
 
-void CCITTDecoder::setup(int32_t columnCount, int32_t kParameter, const unsigned char *data, int32_t length)
+inline uint32_t CCITTDecoder::BitReader::peek(int count)
 {
-    columns = columnCount;
-    k = kParameter;
-    inputStart = data;
-    inputLength = length;
-    inputEnd = (data != nullptr && length > 0) ? data + length : data;
-}
-
-uint32_t CCITTDecoder::peekBits(int count) const
-{
-    uint32_t word = 0;
-    if (inputEnd - input >= 3) {
-        word = (uint32_t(input[0]) << 16) | (uint32_t(input[1]) << 8) | uint32_t(input[2]);
-    } else {
-        for (int i = 0; i < 3; ++i)
-            word = (word << 8) | (input + i < inputEnd ? input[i] : 0u);
+    while (buffered <= 56) {
+        const uint64_t byte = input < inputEnd ? *input++ : 0u;
+        buffer |= byte << (56 - buffered);
+        buffered += 8;
     }
-    return (word >> (16 + bitIndex - count)) & ((1u << count) - 1);
+    return static_cast<uint32_t>(buffer >> (64 - count));
 }
 
-int64_t CCITTDecoder::availableBits() const
+inline void CCITTDecoder::BitReader::skip(int count)
 {
-    if (input >= inputEnd)
-        return 0;
-    return int64_t(inputEnd - input) * 8 - (8 - bitIndex);
+    buffer <<= count;
+    buffered -= count;
+    bitsLeft -= count;
 }
 
-void CCITTDecoder::skipBits(int count)
+inline int CCITTDecoder::BitReader::readBit()
 {
-    const int consumed = 8 - bitIndex + count;
-    input += consumed / 8;
-    bitIndex = 8 - consumed % 8;
-}
-
-int CCITTDecoder::readBit()
-{
-    if (availableBits() <= 0)
+    if (bitsLeft <= 0)
         return -1;
-    const int bit = (*input >> (bitIndex - 1)) & 1;
-    skipBits(1);
+    const int bit = static_cast<int>(peek(1));
+    skip(1);
     return bit;
 }
 
-int32_t CCITTDecoder::readCode(const CCITTCode *table, int width)
+inline int32_t CCITTDecoder::BitReader::readCode(const CCITTCode *table, int width)
 {
-    const CCITTCode code = table[peekBits(width)];
+    const CCITTCode code = table[peek(width)];
     if (code.value == CCITT_ZEROS) {
         // Twelve or more zero bits are fill; the first one bit after them
         // completes an end-of-line code.
-        if (availableBits() < 12)
+        if (bitsLeft < 12)
             return outOfData;
-        skipBits(12);
+        skip(12);
         for (;;) {
             const int bit = readBit();
             if (bit < 0)
@@ -91,67 +110,29 @@ int32_t CCITTDecoder::readCode(const CCITTCode *table, int width)
         }
     }
     // Bits past the end read as zeros; a code that needs them is cut off.
-    if (code.bits > availableBits())
+    if (code.bits > bitsLeft)
         return outOfData;
     if (code.value == CCITT_INVALID)
         return CCITT_INVALID;
-    skipBits(code.bits);
+    skip(code.bits);
     return code.value;
 }
 
-int32_t CCITTDecoder::readRun(bool white)
+void CCITTDecoder::setup(int32_t columnCount, int32_t kParameter, const unsigned char *data, int32_t length)
 {
-    const CCITTCode *table = white ? whiteCodes : blackCodes;
-    const int width = white ? ccittWhiteBits : ccittBlackBits;
-    int32_t total = 0;
-    for (;;) {
-        const int32_t value = readCode(table, width);
-        if (value < 0)
-            return value;
-        total += value;
-        // Make-up codes (64 and more) continue the run; a run already longer
-        // than the row can stop here, the caller rejects it.
-        if (value < 64 || total > columns)
-            return total;
-    }
-}
-
-bool CCITTDecoder::recordChange(int32_t position)
-{
-    if (!currentChanges)
-        return true;
-    // Two slots stay free for the end entries.
-    if (changeCount >= changeCapacity - 2)
-        return false;
-    currentChanges[changeCount++] = position;
-    return true;
-}
-
-void CCITTDecoder::findReferenceChanges(bool white)
-{
-    // b1 is the first change of the reference row right of a0 whose index has the
-    // parity of a0's color, b2 the change after it. Positions on both rows only
-    // grow within a row, so the search resumes near where the last one stopped.
-    int32_t index = white ? 0 : 1;
-    if (a0 != 0) {
-        int32_t hint = referenceIndex - 1;
-        if ((hint & 1) != (index & 1))
-            ++hint;
-        if (hint > index)
-            index = hint;
-        while (index + 2 < referenceCount && referenceChanges[index] <= a0)
-            index += 2;
-    }
-    referenceIndex = index;
-    b1 = referenceChanges[index];
-    b2 = index + 1 < referenceCount ? referenceChanges[index + 1] : columns;
+    columns = columnCount;
+    k = kParameter;
+    inputStart = data;
+    inputLength = length;
 }
 
 bool CCITTDecoder::start()
 {
     started = true;
-    input = inputStart;
-    bitIndex = 8;
+    reader = BitReader{};
+    reader.input = inputStart;
+    reader.inputEnd = (inputStart != nullptr && inputLength > 0) ? inputStart + inputLength : inputStart;
+    reader.bitsLeft = int64_t(reader.inputEnd - reader.input) * 8;
     whiteCodes = ccittWhiteCodes();
     blackCodes = ccittBlackCodes();
     modeCodes = ccittModeCodes();
@@ -168,113 +149,149 @@ bool CCITTDecoder::start()
     }
     // Group 3 data opens with an end-of-line code.
     if (k >= 0)
-        return readCode(modeCodes, ccittModeBits) == CCITT_END_OF_LINE;
+        return reader.readCode(modeCodes, ccittModeBits) == CCITT_END_OF_LINE;
     return true;
 }
 
 CCITTDecoder::RowResult CCITTDecoder::decodeOneDimensional(unsigned char *row, int32_t &position)
 {
-    a0 = 0;
+    BitReader bits = reader;
+    Changes changes{currentChanges.get(), 0, changeCapacity - 2};
+    const int32_t width = columns;
+    int32_t a0 = 0;
+    RowResult result = ROW_FAILED;
     position = 0;
-    changeCount = 0;
     for (;;) {
-        const int32_t white = readRun(true);
-        if (white == outOfData)
-            return ROW_OUT_OF_DATA;
-        if (white == CCITT_END_OF_LINE)
-            return ROW_ENDED;
-        if (white < 0)
-            return ROW_FAILED;
-        a1 = a0 + white;
-        if (a1 > columns)
-            return ROW_FAILED;
+        const int32_t white = readRun(bits, whiteCodes, ccittWhiteBits, width);
+        if (white < 0) {
+            result = white == outOfData           ? ROW_OUT_OF_DATA
+                     : white == CCITT_END_OF_LINE ? ROW_ENDED
+                                                  : ROW_FAILED;
+            break;
+        }
+        const int32_t a1 = a0 + white;
+        if (a1 > width || !changes.record(a1))
+            break;
         fillRun(row, a0, white, false);
-        if (!recordChange(a1))
-            return ROW_FAILED;
         position = a1;
 
-        const int32_t black = readRun(false);
-        if (black == outOfData)
-            return ROW_OUT_OF_DATA;
-        if (black == CCITT_END_OF_LINE)
-            return ROW_ENDED;
-        if (black < 0)
-            return ROW_FAILED;
-        a2 = a1 + black;
-        if (a2 > columns)
-            return ROW_FAILED;
+        const int32_t black = readRun(bits, blackCodes, ccittBlackBits, width);
+        if (black < 0) {
+            result = black == outOfData           ? ROW_OUT_OF_DATA
+                     : black == CCITT_END_OF_LINE ? ROW_ENDED
+                                                  : ROW_FAILED;
+            break;
+        }
+        const int32_t a2 = a1 + black;
+        if (a2 > width || !changes.record(a2))
+            break;
         fillRun(row, a1, black, true);
-        if (!recordChange(a2))
-            return ROW_FAILED;
         a0 = a2;
         position = a2;
     }
+    reader = bits;
+    changeCount = changes.count;
+    return result;
 }
 
 CCITTDecoder::RowResult CCITTDecoder::decodeTwoDimensional(unsigned char *row, int32_t &position)
 {
-    a0 = 0;
-    changeCount = 0;
-    referenceIndex = 0;
+    BitReader bits = reader;
+    Changes changes{currentChanges.get(), 0, changeCapacity - 2};
+    const int32_t *reference = referenceChanges.get();
+    const int32_t referenceEnd = referenceCount;
+    const int32_t width = columns;
+    const bool groupFour = k < 0;
+    int32_t a0 = 0;
     bool white = true;
+    // Where the last search of the reference row stopped.
+    int32_t searchIndex = 0;
+    int32_t b1 = 0;
+    int32_t b2 = 0;
+
+    // b1 is the first change of the reference row right of a0 whose index has
+    // the parity of a0's color, b2 the change after it. Positions on both rows
+    // only grow within a row, so every entry before the last stop, less one,
+    // is at or left of a0 and the search resumes there.
+    auto findReferenceChanges = [&]() {
+        int32_t index = white ? 0 : 1;
+        if (a0 != 0) {
+            int32_t hint = searchIndex - 1;
+            if ((hint & 1) != (index & 1))
+                ++hint;
+            if (hint > index)
+                index = hint;
+            while (index + 2 < referenceEnd && reference[index] <= a0)
+                index += 2;
+        }
+        searchIndex = index;
+        b1 = reference[index];
+        b2 = index + 1 < referenceEnd ? reference[index + 1] : width;
+    };
+
+    RowResult result = ROW_FAILED;
     for (;;) {
         position = a0;
-        const int32_t mode = readCode(modeCodes, ccittModeBits);
-        if (mode == outOfData)
-            return ROW_OUT_OF_DATA;
-        if (mode == CCITT_END_OF_LINE)
-            return ROW_ENDED;
-        if (mode == CCITT_NOT_A_MODE)
-            continue;
-        if (mode == CCITT_PASS) {
-            findReferenceChanges(white);
-            if (b2 > columns || b2 < a0)
-                return ROW_FAILED;
-            fillRun(row, a0, b2 - a0, !white);
-            a0 = b2;
-        } else if (mode == CCITT_HORIZONTAL) {
-            // An end-of-line or invalid code cannot stand for a run length here.
-            const int32_t first = readRun(white);
-            if (first == outOfData)
-                return ROW_OUT_OF_DATA;
-            if (first < 0)
-                return ROW_FAILED;
-            a1 = a0 + first;
-            if (a1 > columns)
-                return ROW_FAILED;
-            const int32_t second = readRun(!white);
-            if (second == outOfData)
-                return ROW_OUT_OF_DATA;
-            if (second < 0)
-                return ROW_FAILED;
-            a2 = a1 + second;
-            if (a2 > columns)
-                return ROW_FAILED;
-            fillRun(row, a0, first, !white);
-            fillRun(row, a1, second, white);
-            if (!recordChange(a1) || !recordChange(a2))
-                return ROW_FAILED;
-            a0 = a2;
-        } else if (mode >= 0 && mode <= 6) {
-            findReferenceChanges(white);
-            a1 = b1 + (mode - CCITT_VERTICAL_0);
-            if (a1 > columns || a1 < a0)
-                return ROW_FAILED;
+        const int32_t mode = bits.readCode(modeCodes, ccittModeBits);
+        if (mode >= CCITT_VERTICAL_0 - 3 && mode <= CCITT_VERTICAL_0 + 3) {
+            findReferenceChanges();
+            const int32_t a1 = b1 + (mode - CCITT_VERTICAL_0);
+            if (a1 > width || a1 < a0 || !changes.record(a1))
+                break;
             fillRun(row, a0, a1 - a0, !white);
-            if (!recordChange(a1))
-                return ROW_FAILED;
             a0 = a1;
             white = !white;
+        } else if (mode == CCITT_HORIZONTAL) {
+            // An end-of-line or invalid code cannot stand for a run length here.
+            const int32_t first = white ? readRun(bits, whiteCodes, ccittWhiteBits, width)
+                                        : readRun(bits, blackCodes, ccittBlackBits, width);
+            if (first < 0) {
+                if (first == outOfData)
+                    result = ROW_OUT_OF_DATA;
+                break;
+            }
+            const int32_t a1 = a0 + first;
+            if (a1 > width)
+                break;
+            const int32_t second = white ? readRun(bits, blackCodes, ccittBlackBits, width)
+                                         : readRun(bits, whiteCodes, ccittWhiteBits, width);
+            if (second < 0) {
+                if (second == outOfData)
+                    result = ROW_OUT_OF_DATA;
+                break;
+            }
+            const int32_t a2 = a1 + second;
+            if (a2 > width || !changes.record(a1) || !changes.record(a2))
+                break;
+            fillRun(row, a0, first, !white);
+            fillRun(row, a1, second, white);
+            a0 = a2;
+        } else if (mode == CCITT_PASS) {
+            findReferenceChanges();
+            if (b2 > width || b2 < a0)
+                break;
+            fillRun(row, a0, b2 - a0, !white);
+            a0 = b2;
+        } else if (mode == CCITT_NOT_A_MODE) {
+            continue;
         } else {
-            return ROW_FAILED;
+            if (mode == outOfData)
+                result = ROW_OUT_OF_DATA;
+            else if (mode == CCITT_END_OF_LINE)
+                result = ROW_ENDED;
+            break;
         }
         // Group 4 rows end where the last run reaches the right edge; Group 3
         // rows only at the next end-of-line code.
-        if (k < 0 && a0 == columns) {
-            position = columns;
-            return ROW_ENDED;
+        if (groupFour && a0 == width) {
+            position = width;
+            result = ROW_ENDED;
+            break;
         }
     }
+    reader = bits;
+    changeCount = changes.count;
+    return result;
 }
 
 bool CCITTDecoder::finishRow(int32_t position, int32_t &rowEnd)
@@ -306,7 +323,7 @@ bool CCITTDecoder::decodeRow(unsigned char *output, int32_t &rowEnd, int32_t roo
     }
     bool twoDimensional = k < 0;
     if (k > 0) {
-        const int tag = readBit();
+        const int tag = reader.readBit();
         if (tag < 0)
             return true;
         twoDimensional = tag == 0;

@@ -28,6 +28,23 @@ class CCITTDecoder
     // the data has ended before the row. False for malformed data.
     virtual bool decodeRow(unsigned char *output, int32_t &rowEnd, int32_t room);
 
+    // The encoded bits, most significant first. Past the end of the data every
+    // bit reads as 0, and bitsLeft tells how many real bits remain.
+    struct BitReader {
+        const unsigned char *input = nullptr; // next byte to move into buffer
+        const unsigned char *inputEnd = nullptr;
+        uint64_t buffer = 0;
+        int buffered = 0;
+        int64_t bitsLeft = 0;
+
+        uint32_t peek(int count);
+        void skip(int count);
+        int readBit();
+        // A code of table (indexed by width bits): its value, or outOfData.
+        int32_t readCode(const CCITTCode *table, int width);
+    };
+    static constexpr int32_t outOfData = -100;
+
   private:
     enum RowResult { ROW_ENDED, ROW_OUT_OF_DATA, ROW_FAILED };
 
@@ -36,40 +53,22 @@ class CCITTDecoder
     RowResult decodeOneDimensional(unsigned char *row, int32_t &position);
     RowResult decodeTwoDimensional(unsigned char *row, int32_t &position);
     bool finishRow(int32_t position, int32_t &rowEnd);
-    void findReferenceChanges(bool white);
-    bool recordChange(int32_t position);
-
-    // Bit reading. Past the end of the data every bit reads as 0 and
-    // availableBits() tells how many real bits are left.
-    uint32_t peekBits(int count) const;
-    int64_t availableBits() const;
-    void skipBits(int count);
-    int readBit();
-    int32_t readCode(const CCITTCode *table, int width);
-    int32_t readRun(bool white);
 
     const unsigned char *inputStart = nullptr;
-    const unsigned char *input = nullptr;
-    const unsigned char *inputEnd = nullptr;
     int32_t inputLength = 10000;
     int32_t columns = 0;
-    int32_t bitIndex = 8;
-    int32_t a0 = 0;
-    int32_t a1 = 0;
-    int32_t a2 = 0;
-    int32_t b1 = 0;
-    int32_t b2 = 0;
+    int32_t k = 0;
+    BitReader reader;
+    // Changing elements (positions where a run ends, even indices white to
+    // black) of the row above and of the row being decoded, each followed by
+    // two end entries holding columns once the row is complete.
     std::unique_ptr<int32_t[]> referenceChanges;
     std::unique_ptr<int32_t[]> currentChanges;
-    int32_t changeCount = 0;
-    int32_t k = 0;
-
     // Entries of referenceChanges in use, end entries included.
     int32_t referenceCount = 0;
     // Room of each change array.
     int32_t changeCapacity = 0;
-    // Where the last search of the reference row stopped within this row.
-    int32_t referenceIndex = 0;
+    int32_t changeCount = 0;
     bool started = false;
     // Set by a failed row; the decoder then refuses every further row.
     bool failed = false;

@@ -1,20 +1,26 @@
 #include "filters/LZWDecoder.h"
 
+#include <cstring>
 #include <new>
 
 bool LZWDecoder::init(const unsigned char *data, int64_t bitCount)
 {
     table.reset(new (std::nothrow) Entry[tableSize]);
-    if (!table)
+    uniform.reset(new (std::nothrow) uint8_t[tableSize]);
+    if (!table || !uniform)
         return false;
-    for (int code = 0; code < 256; ++code)
+    for (int code = 0; code < 256; ++code) {
         table[code] = Entry{static_cast<uint8_t>(code), 1, -2};
-    table[clearCode] = Entry{0xCD, 0, -2};
-    table[endCode] = Entry{0xCD, 0, -2};
+        uniform[code] = 1;
+    }
+    for (int code = clearCode; code < tableSize; ++code)
+        table[code] = Entry{0xCD, 0, -2};
     reset();
     bitsLeft = (data != nullptr && bitCount > 0) ? bitCount : 0;
     input = data;
-    bitIndex = 8;
+    inputEnd = data + (bitsLeft + 7) / 8;
+    bitBuffer = 0;
+    bitsBuffered = 0;
     previousCode = 0;
     previousFirst = 0;
     pending = false;
@@ -24,65 +30,10 @@ bool LZWDecoder::init(const unsigned char *data, int64_t bitCount)
 
 void LZWDecoder::reset()
 {
-    for (int code = 258; code < tableSize; ++code)
-        table[code] = Entry{0xCD, 0, -2};
+    // Entries from nextCode up count as undefined whatever they hold, so they
+    // are cleared only once, by init.
     nextCode = 258;
     codeWidth = 9;
-}
-
-bool LZWDecoder::readCode(uint16_t &code)
-{
-    if (bitsLeft < codeWidth)
-        return false;
-    uint32_t value = 0;
-    int need = codeWidth;
-    while (need > 0) {
-        const int take = need < bitIndex ? need : bitIndex;
-        value = (value << take) | ((static_cast<uint32_t>(*input) >> (bitIndex - take)) & ((1u << take) - 1));
-        bitIndex = static_cast<uint8_t>(bitIndex - take);
-        need -= take;
-        if (bitIndex == 0) {
-            bitIndex = 8;
-            ++input;
-        }
-    }
-    bitsLeft -= codeWidth;
-    code = static_cast<uint16_t>(value);
-    return true;
-}
-
-uint8_t LZWDecoder::firstByte(uint16_t code) const
-{
-    int current = code;
-    while (table[current].prefix != -2)
-        current = table[current].prefix;
-    return table[current].lastByte;
-}
-
-void LZWDecoder::addEntry(uint16_t prefixCode, uint8_t last)
-{
-    // A full table stays as it is until the next clear code.
-    if (nextCode >= tableSize)
-        return;
-    table[nextCode] =
-        Entry{last, static_cast<uint16_t>(table[prefixCode].length + 1), static_cast<int16_t>(prefixCode)};
-    ++nextCode;
-    if (nextCode == 511 || nextCode == 1023 || nextCode == 2047)
-        ++codeWidth;
-}
-
-void LZWDecoder::writeString(uint16_t code, unsigned char *&output, int32_t &room) const
-{
-    // Back to front along the prefix chain; the chain of an entry of length L
-    // has exactly L links, so the loop is bounded by the room checked before.
-    const int32_t length = table[code].length;
-    int current = code;
-    for (int32_t i = length - 1; i >= 0; --i) {
-        output[i] = table[current].lastByte;
-        current = table[current].prefix;
-    }
-    output += length;
-    room -= length;
 }
 
 int32_t LZWDecoder::unreadBytes() const
@@ -93,65 +44,179 @@ int32_t LZWDecoder::unreadBytes() const
     return bytes > 0 ? static_cast<int32_t>(bytes) : 1;
 }
 
+namespace
+{
+
+// The decoder's running state, held in locals while a step runs: output bytes
+// are written through unsigned char pointers, which the compiler must assume
+// may alias the decoder's fields.
+struct StepState {
+    LZWDecoder::Entry *table;
+    uint8_t *uniform;
+    uint16_t nextCode;
+    uint16_t codeWidth;
+    int64_t bitsLeft;
+    const unsigned char *input;
+    const unsigned char *inputEnd;
+    uint64_t bitBuffer;
+    int bitsBuffered;
+
+    bool readCode(uint16_t &code)
+    {
+        if (bitsLeft < codeWidth)
+            return false;
+        if (bitsBuffered < codeWidth) {
+            while (bitsBuffered <= 56 && input < inputEnd) {
+                bitBuffer = (bitBuffer << 8) | *input++;
+                bitsBuffered += 8;
+            }
+        }
+        bitsBuffered -= codeWidth;
+        bitsLeft -= codeWidth;
+        code = static_cast<uint16_t>((bitBuffer >> bitsBuffered) & ((1u << codeWidth) - 1));
+        return true;
+    }
+
+    // Defines the entry nextCode as the string of prefixCode followed by last.
+    // A full table stays as it is until the next clear code.
+    void addEntry(uint16_t prefixCode, uint8_t last)
+    {
+        if (nextCode >= LZWDecoder::tableSize)
+            return;
+        const LZWDecoder::Entry &prefix = table[prefixCode];
+        table[nextCode] = LZWDecoder::Entry{last, static_cast<uint16_t>(prefix.length + 1),
+                                            static_cast<int16_t>(prefixCode)};
+        uniform[nextCode] = static_cast<uint8_t>(uniform[prefixCode] & (prefix.lastByte == last ? 1 : 0));
+        ++nextCode;
+        if (nextCode == 511 || nextCode == 1023 || nextCode == 2047)
+            ++codeWidth;
+    }
+
+    uint8_t firstByte(int code) const
+    {
+        while (table[code].prefix != -2)
+            code = table[code].prefix;
+        return table[code].lastByte;
+    }
+
+    // Writes the string of code back to front along its prefix chain and
+    // returns its first byte. The chain of an entry of length L has exactly L
+    // links, so the loop stays inside the L bytes the caller has checked to fit.
+    uint8_t writeString(int code, unsigned char *output) const
+    {
+        const int32_t length = table[code].length;
+        if (uniform[code]) {
+            const uint8_t byte = table[code].lastByte;
+            if (length >= 32) {
+                std::memset(output, byte, static_cast<size_t>(length));
+            } else {
+                for (int32_t i = 0; i < length; ++i)
+                    output[i] = byte;
+            }
+            return byte;
+        }
+        uint8_t byte = 0;
+        for (unsigned char *p = output + length; p != output;) {
+            byte = table[code].lastByte;
+            *--p = byte;
+            code = table[code].prefix;
+        }
+        return byte;
+    }
+};
+
+} // namespace
+
 int32_t LZWDecoder::decodeStep(unsigned char *output, int32_t &room)
 {
     if (!table || output == nullptr)
         return 0;
-    if (pending) {
-        if (table[previousCode].length >= room)
-            return unreadBytes();
-        writeString(previousCode, output, room);
-        pending = false;
+    StepState s{table.get(), uniform.get(), nextCode,  codeWidth,   bitsLeft,
+                input,       inputEnd,      bitBuffer, bitsBuffered};
+    unsigned char *out = output;
+    int32_t left = room;
+    uint16_t previous = previousCode;
+    uint8_t first = previousFirst;
+    bool waiting = pending;
+    bool fresh = chainStart;
+    bool needRoom = false;
+
+    if (waiting) {
+        const int32_t length = s.table[previous].length;
+        if (length >= left) {
+            needRoom = true;
+        } else {
+            s.writeString(previous, out);
+            out += length;
+            left -= length;
+            waiting = false;
+        }
     }
-    for (;;) {
+    while (!needRoom) {
         uint16_t code = 0;
         // Input that ends without an end-of-data code ends the data.
-        if (!readCode(code) || code == endCode)
-            return 0;
+        if (!s.readCode(code) || code == endCode)
+            break;
         if (code == clearCode) {
-            reset();
-            chainStart = true;
+            s.nextCode = 258;
+            s.codeWidth = 9;
+            fresh = true;
             continue;
         }
-        if (chainStart) {
+        if (fresh) {
             // Only a single byte can follow a clear code; anything else is corrupt.
             if (code > 255)
-                return 0;
-            chainStart = false;
-            previousCode = code;
-            previousFirst = static_cast<uint8_t>(code);
-            if (room == 0) {
-                pending = true;
-                return unreadBytes();
+                break;
+            fresh = false;
+            previous = code;
+            first = static_cast<uint8_t>(code);
+            if (left == 0) {
+                waiting = true;
+                needRoom = true;
+                break;
             }
-            *output++ = static_cast<uint8_t>(code);
-            --room;
+            *out++ = static_cast<uint8_t>(code);
+            --left;
             continue;
         }
 
-        const bool defined = table[code].length > 0;
         // Besides defined codes, only the entry about to be defined may appear
         // (its string is the previous string plus that string's first byte).
-        if (!defined && code != nextCode)
-            return 0;
-        const int32_t length = defined ? table[code].length : table[previousCode].length + 1;
-        if (length >= room) {
-            const uint8_t first = defined ? firstByte(code) : previousFirst;
-            addEntry(previousCode, first);
-            previousCode = code;
-            previousFirst = first;
-            pending = true;
-            return unreadBytes();
+        const bool defined = code < s.nextCode;
+        if (!defined && code != s.nextCode)
+            break;
+        const int32_t length = defined ? s.table[code].length : s.table[previous].length + 1;
+        if (length >= left) {
+            if (defined)
+                first = s.firstByte(code);
+            s.addEntry(previous, first);
+            previous = code;
+            waiting = true;
+            needRoom = true;
+            break;
         }
         if (defined) {
-            unsigned char *start = output;
-            writeString(code, output, room);
-            addEntry(previousCode, *start);
-            previousFirst = *start;
+            first = s.writeString(code, out);
+            s.addEntry(previous, first);
         } else {
-            addEntry(previousCode, previousFirst);
-            writeString(code, output, room);
+            s.addEntry(previous, first);
+            s.writeString(code, out);
         }
-        previousCode = code;
+        out += length;
+        left -= length;
+        previous = code;
     }
+
+    nextCode = s.nextCode;
+    codeWidth = s.codeWidth;
+    bitsLeft = s.bitsLeft;
+    input = s.input;
+    bitBuffer = s.bitBuffer;
+    bitsBuffered = s.bitsBuffered;
+    previousCode = previous;
+    previousFirst = first;
+    pending = waiting;
+    chainStart = fresh;
+    room = left;
+    return needRoom ? unreadBytes() : 0;
 }

@@ -12,7 +12,8 @@
 class LZWDecoder
 {
   public:
-    struct Entry {
+    // Aligned to 8 bytes so that following a prefix chain costs one shift per link.
+    struct alignas(8) Entry {
         uint8_t lastByte;
         uint16_t length; // 0: not defined
         int16_t prefix;  // -2: no prefix (a single byte)
@@ -35,18 +36,21 @@ class LZWDecoder
 
   private:
     void reset();
-    bool readCode(uint16_t &code);
-    uint8_t firstByte(uint16_t code) const;
-    void addEntry(uint16_t prefixCode, uint8_t last);
-    void writeString(uint16_t code, unsigned char *&output, int32_t &room) const;
     int32_t unreadBytes() const;
 
     std::unique_ptr<Entry[]> table;
+    // Per code: 1 when every byte of its string is the same, so that the
+    // string can be written with one fill instead of a walk along its chain.
+    std::unique_ptr<uint8_t[]> uniform;
     uint16_t nextCode = 258;
     uint16_t codeWidth = 9;
     int64_t bitsLeft = 0;
+    // Bytes not yet moved into bitBuffer, and the end of the data.
     const unsigned char *input = nullptr;
-    uint8_t bitIndex = 8;
+    const unsigned char *inputEnd = nullptr;
+    // The next bitsBuffered bits of the data, in the low bits.
+    uint64_t bitBuffer = 0;
+    int bitsBuffered = 0;
     uint16_t previousCode = 0;
     bool pending = false;
     // The next code begins a new chain (start of data or after a clear code):

@@ -34,8 +34,9 @@ bool lzwDecode(const unsigned char *input, int32_t inputLength, FilterBuffer &ou
         const int32_t unread = decoder.decodeStep(buffer.get() + (capacity - room), room);
         if (unread == 0)
             break;
-        // Grow by the unread input, at least 1024 bytes, at most the input length.
-        const int64_t step = std::max<int64_t>(std::min<int64_t>(std::max(unread, 1024), inputLength), 1);
+        // Grow by the unread input, at least 1024 bytes, and at least by half the
+        // capacity, so that highly compressed data is not copied over and over.
+        const int64_t step = std::max<int64_t>({unread, 1024, capacity / 2});
         if (capacity + step > maxOutputBytes)
             return false;
         const int32_t grown = static_cast<int32_t>(capacity + step);
