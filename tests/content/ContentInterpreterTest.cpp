@@ -3,6 +3,8 @@
 #include "ContentFixtures.h"
 #include "content/PageResources.h"
 #include "filters/DdbMarker.h"
+#include "support/PdfBuilder.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -402,6 +404,49 @@ TEST_F(ContentInterpreterTest, LargeContent)
     EXPECT_EQ(images.at(0)->width, 20.0);
     EXPECT_EQ(arts.count(), 1);
     EXPECT_EQ(texts.count(), 1);
+}
+
+} // namespace
+
+namespace
+{
+
+// The same run over values read from a file, whose stream bytes are loaded,
+// released and loaded again on demand.
+TEST(ContentInterpreterFileTest, ParsedDocumentWithRepeatedContentPart)
+{
+    PdfBuilder pdf;
+    const int image =
+        pdf.addStream("/Type /XObject /Subtype /Image /Width 8 /Height 8 /ColorSpace /DeviceGray "
+                      "/BitsPerComponent 8",
+                      std::string(64, '\x80'));
+    const int form =
+        pdf.addStream("/Type /XObject /Subtype /Form /Resources << /XObject << /Im1 " + ref(image) + " >> >>",
+                      "2 0 0 2 0 0 cm /Im1 Do");
+    const int scale = pdf.addStream("", "q 10 0 0 10 0 0 cm\n");
+    const int draw = pdf.addStream("", "/Fm1 Do Q\n");
+    pdf.setRoot(pdf.addObject("<< /Type /Catalog >>"));
+    const int contents =
+        pdf.addObject("[" + ref(scale) + " " + ref(draw) + " " + ref(scale) + " " + ref(draw) + "]");
+    const int xobjects = pdf.addObject("<< /Fm1 " + ref(form) + " /Im1 " + ref(image) + " >>");
+    TempDir dir;
+    pdf.writeTo(dir.file("doc.pdf"));
+
+    PDFXFile file;
+    ASSERT_EQ(file.open(dir.file("doc.pdf").c_str()), 0);
+    double ctm[6] = {1, 0, 0, 1, 0, 0};
+    xmlTextArray texts;
+    xmlArtArray arts;
+    xmlImageArray images;
+    xmlWordArray words;
+    interpretContent(&file, file.getObject(contents), nullptr,
+                     static_cast<PDFXDictionary *>(file.getObject(xobjects)), nullptr, ctm, texts, arts,
+                     images, &words);
+    ASSERT_EQ(images.count(), 1);
+    EXPECT_EQ(images.at(0)->width, 20.0);
+    EXPECT_EQ(images.at(0)->hres, 8 * 72 / 20.0);
+    EXPECT_EQ(images.at(0)->stream, file.getObject(image));
+    EXPECT_EQ(ctm[0], 1.0);
 }
 
 } // namespace
