@@ -50,7 +50,7 @@ class xmlImage
     // The texts are new[] buffers that this image frees itself (ownsItems is
     // 0, because Array frees with plain delete).
     Array<char *> filters;
-    // OPI file specification, or null.
+    // The file named by the OPI dictionary, or null.
     std::unique_ptr<char[]> opi;
     // The image XObject; lent by the document.
     PDFXStream *stream = nullptr;
