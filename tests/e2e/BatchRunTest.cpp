@@ -199,11 +199,13 @@ TEST(BatchRun, PixelsReadBackByAnIndependentReader)
 {
     TempDir dir;
     PdfBuilder pdf;
-    const int image = addRgbImage(pdf, 3, 2, [](int x, int y) {
-        const unsigned colours[2][3] = {{0xff0000, 0x00ff00, 0x0000ff}, {0x000000, 0x808080, 0xffffff}};
+    // An even width: PIL misreads PCX rows padded to an even byte count.
+    const int image = addRgbImage(pdf, 4, 2, [](int x, int y) {
+        const unsigned colours[2][4] = {{0xff0000, 0x00ff00, 0x0000ff, 0x102030},
+                                        {0x000000, 0x808080, 0xffffff, 0xfedcba}};
         return colours[y][x];
     });
-    addPageDrawing(pdf, {image}, {{3, 2}});
+    addPageDrawing(pdf, {image}, {{4, 2}});
     pdf.writeTo(dir.file("rgb.pdf"));
 
     struct {
@@ -217,9 +219,10 @@ TEST(BatchRun, PixelsReadBackByAnIndependentReader)
         EXPECT_EQ(vextrel({dir.file("rgb.pdf"), c.keyword}, "/"), 0);
         const ReadImage read = readImage(dir.file(c.file));
         EXPECT_EQ(read.format, c.format) << c.keyword;
-        EXPECT_EQ(read.width, 3) << c.keyword;
+        EXPECT_EQ(read.width, 4) << c.keyword;
         EXPECT_EQ(read.height, 2) << c.keyword;
-        EXPECT_EQ(read.rows, (std::vector<std::string>{"ff0000 00ff00 0000ff", "000000 808080 ffffff"}))
+        EXPECT_EQ(read.rows,
+                  (std::vector<std::string>{"ff0000 00ff00 0000ff 102030", "000000 808080 ffffff fedcba"}))
             << c.keyword;
     }
 }
