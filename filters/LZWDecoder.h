@@ -15,7 +15,7 @@ class LZWDecoder
     // Aligned to 8 bytes so that following a prefix chain costs one shift per link.
     struct alignas(8) Entry {
         uint8_t lastByte;
-        uint16_t length; // 0: not defined
+        uint16_t length; // string length; the codes from nextCode up are not defined
         int16_t prefix;  // -2: no prefix (a single byte)
     };
     static constexpr int tableSize = 4096;
@@ -51,6 +51,7 @@ class LZWDecoder
     // The next bitsBuffered bits of the data, in the low bits.
     uint64_t bitBuffer = 0;
     int bitsBuffered = 0;
+    // The last code decoded; while pending, its string still waits to be written.
     uint16_t previousCode = 0;
     bool pending = false;
     // The next code begins a new chain (start of data or after a clear code):
