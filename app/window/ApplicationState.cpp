@@ -1,0 +1,7 @@
+#include "app/window/ApplicationState.h"
+
+ApplicationState &applicationState()
+{
+    static ApplicationState state;
+    return state;
+}

@@ -1,0 +1,709 @@
+#include "app/window/Mainwnd.h"
+
+#include "BuildConfig.h"
+#include "app/window/About.h"
+#include "app/window/ActionStates.h"
+#include "app/window/ApplicationState.h"
+#include "app/window/DroppedFiles.h"
+#include "app/window/EscapeKey.h"
+#include "app/window/ExportAllNames.h"
+#include "app/window/ExportDialog.h"
+#include "app/window/ExportFormatCode.h"
+#include "app/window/Help.h"
+#include "app/window/ImageClipboard.h"
+#include "app/window/ImagePrinting.h"
+#include "app/window/ImageViewer.h"
+#include "app/window/InputBlocker.h"
+#include "app/window/Thumbnail.h"
+#include "app/window/ThumbnailLayout.h"
+#include "app/window/ViewerKeys.h"
+#include "app/writers/ImageSaver.h"
+#include "extract/ImageToBitmap.h"
+#include "extract/pdfDocument.h"
+#include "extract/pdfImage.h"
+#include "extract/pdfPage.h"
+#include "shared/OpenUrl.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProgressBar>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QUrl>
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+
+static void initWindowResources()
+{
+    Q_INIT_RESOURCE(window);
+}
+
+namespace
+{
+
+// Shows the busy cursor for its lifetime.
+class WaitCursor
+{
+  public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor &) = delete;
+    WaitCursor &operator=(const WaitCursor &) = delete;
+};
+
+// Marks the window busy for its lifetime.
+class BusyScope
+{
+  public:
+    explicit BusyScope(bool &flag) : flag(flag) { flag = true; }
+    ~BusyScope() { flag = false; }
+    BusyScope(const BusyScope &) = delete;
+    BusyScope &operator=(const BusyScope &) = delete;
+
+  private:
+    bool &flag;
+};
+
+QIcon icon(const char *name)
+{
+    return QIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(name)));
+}
+
+} // namespace
+
+TMainWndForm::TMainWndForm(QWidget *parent) : QMainWindow(parent), lastExportFormat_(initialExportFormatCode)
+{
+    initWindowResources();
+    setObjectName(QStringLiteral("MainWndForm"));
+    setWindowTitle(applicationState().title);
+    setMinimumSize(200, 200);
+    resize(625, 480);
+    setAcceptDrops(true);
+
+    createActions();
+    createMenus();
+    createClientArea();
+    createStatusBar();
+
+    statusTotal_ = 0;
+    progressMode_ = PROGRESS_DECODING;
+    endProgress();
+    showStatus(STATUS_EMPTY);
+    columns_ = 1;
+    selectImage(-1);
+    lastExportFormat_ = initialExportFormatCode;
+    updateActions();
+}
+
+TMainWndForm::~TMainWndForm() = default;
+
+void TMainWndForm::createActions()
+{
+    const auto make = [this](const QString &caption, const char *iconName, void (TMainWndForm::*handler)()) {
+        auto *action = new QAction(icon(iconName), caption, this);
+        connect(action, &QAction::triggered, this, handler);
+        return action;
+    };
+    ActionOpenPdf = make(QStringLiteral("&Open..."), "open", &TMainWndForm::ActionOpenPdfExecute);
+    ActionOpenPdf->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    ActionClose = new QAction(icon("close"), QStringLiteral("&Close"), this);
+    connect(ActionClose, &QAction::triggered, this, [this] { close(); });
+    ActionExportPdf = new QAction(icon("export"), QStringLiteral("&Export..."), this);
+    connect(ActionExportPdf, &QAction::triggered, this, [this] { exportImages(false); });
+    ActionExportPdfAll = new QAction(icon("export-all"), QStringLiteral("Export &All..."), this);
+    connect(ActionExportPdfAll, &QAction::triggered, this, [this] { exportImages(true); });
+    ActionPageSetup = make(QStringLiteral("Page &Setup..."), "page-setup", &TMainWndForm::pageSetup);
+    ActionPrint = make(QStringLiteral("&Print..."), "print", &TMainWndForm::printImage);
+    ActionExit = new QAction(icon("exit"), QStringLiteral("&Exit"), this);
+    connect(ActionExit, &QAction::triggered, this, [this] { close(); });
+    ActionCopy = make(QStringLiteral("&Copy Image"), "copy", &TMainWndForm::copyImage);
+    ActionHelp = new QAction(icon("help"), QStringLiteral("&Help"), this);
+    connect(ActionHelp, &QAction::triggered, this, [] { showHelp(); });
+    ActionVisitOurWebSite =
+        make(QStringLiteral("Visit our &Web Site"), "web", &TMainWndForm::ActionVisitOurWebSiteExecute);
+    ActionAbout = make(QStringLiteral("&About..."), "about", &TMainWndForm::ActionAboutExecute);
+
+    ActionHelpTopic = new QAction(this);
+    ActionHelpTopic->setShortcut(QKeySequence(Qt::Key_F1));
+    ActionHelpTopic->setShortcutContext(Qt::WindowShortcut);
+    connect(ActionHelpTopic, &QAction::triggered, this, [] { showHelpTopic(); });
+    addAction(ActionHelpTopic);
+}
+
+void TMainWndForm::createMenus()
+{
+    FileMenu = menuBar()->addMenu(QStringLiteral("&File"));
+    FileMenu->addAction(ActionOpenPdf);
+    FileMenu->addAction(ActionClose);
+    FileMenu->addSeparator();
+    FileMenu->addAction(ActionExportPdf);
+    FileMenu->addAction(ActionExportPdfAll);
+    FileMenu->addSeparator();
+    FileMenu->addAction(ActionPageSetup);
+    FileMenu->addAction(ActionPrint);
+    FileMenu->addSeparator();
+    FileMenu->addAction(ActionExit);
+
+    EditMenu = menuBar()->addMenu(QStringLiteral("&Edit"));
+    EditMenu->addAction(ActionCopy);
+
+    HelpMenu = menuBar()->addMenu(QStringLiteral("&Help"));
+    HelpMenu->addAction(ActionHelp);
+    HelpMenu->addAction(ActionVisitOurWebSite);
+    HelpMenu->addSeparator();
+    HelpMenu->addAction(ActionAbout);
+
+    ToolBar = new QToolBar(QStringLiteral("Toolbar"), this);
+    ToolBar->setObjectName(QStringLiteral("ToolBar"));
+    ToolBar->setIconSize(QSize(32, 32));
+    ToolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    ToolBar->setMovable(true);
+    ToolBar->setAllowedAreas(Qt::TopToolBarArea | Qt::LeftToolBarArea | Qt::RightToolBarArea |
+                             Qt::BottomToolBarArea);
+    ToolBar->addAction(ActionOpenPdf);
+    ToolBar->addSeparator();
+    ToolBar->addAction(ActionExportPdf);
+    ToolBar->addAction(ActionExportPdfAll);
+    ToolBar->addSeparator();
+    ToolBar->addAction(ActionPrint);
+    addToolBar(Qt::TopToolBarArea, ToolBar);
+
+    PopupMenu = new QMenu(this);
+    PopupMenu->addAction(ActionExportPdf);
+    PopupMenu->addAction(ActionPrint);
+}
+
+void TMainWndForm::createClientArea()
+{
+    Splitter = new QSplitter(Qt::Horizontal, this);
+    Splitter->setHandleWidth(3);
+    Splitter->setChildrenCollapsible(false);
+
+    ScrollBox = new QScrollArea(Splitter);
+    ScrollBox->setObjectName(QStringLiteral("ScrollBox"));
+    ScrollBox->setMinimumWidth(60);
+    ScrollBox->setWidgetResizable(false);
+    ScrollBox->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    ScrollContent = new QWidget;
+    ScrollContent->resize(0, 0);
+    ScrollBox->setWidget(ScrollContent);
+    ScrollBox->installEventFilter(this);
+    ScrollBox->viewport()->installEventFilter(this);
+    ScrollContent->installEventFilter(this);
+
+    auto *rightPanel = new QFrame(Splitter);
+    rightPanel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    rightPanel->setLineWidth(2);
+    LEADImage1 = new ImageViewer(rightPanel);
+    LEADImage1->setObjectName(QStringLiteral("LEADImage1"));
+    auto *rightLayout = new QHBoxLayout(rightPanel);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    rightLayout->addWidget(LEADImage1);
+    connect(LEADImage1, &ImageViewer::keyDown, this, &TMainWndForm::LEADonKeyDown);
+
+    Splitter->addWidget(ScrollBox);
+    Splitter->addWidget(rightPanel);
+    Splitter->setStretchFactor(0, 0);
+    Splitter->setStretchFactor(1, 1);
+    Splitter->setSizes({160, 465});
+    setCentralWidget(Splitter);
+}
+
+void TMainWndForm::createStatusBar()
+{
+    StatusImage = new QLabel(this);
+    StatusImage->setFixedWidth(250);
+
+    auto *activity = new QWidget(this);
+    activity->setFixedWidth(85);
+    auto *activityLayout = new QHBoxLayout(activity);
+    activityLayout->setContentsMargins(2, 0, 2, 0);
+    activityLayout->setSpacing(3);
+    StatusActivityIcon = new QLabel(activity);
+    StatusActivityIcon->setFixedSize(16, 16);
+    StatusActivity = new QLabel(activity);
+    activityLayout->addWidget(StatusActivityIcon);
+    activityLayout->addWidget(StatusActivity, 1);
+
+    auto *progress = new QWidget(this);
+    progress->setFixedWidth(200);
+    auto *progressLayout = new QHBoxLayout(progress);
+    progressLayout->setContentsMargins(2, 1, 2, 1);
+    ProgressBar = new QProgressBar(progress);
+    ProgressBar->setRange(0, 100);
+    ProgressBar->setTextVisible(false);
+    progressLayout->addWidget(ProgressBar);
+
+    statusBar()->addWidget(StatusImage);
+    statusBar()->addWidget(activity);
+    statusBar()->addWidget(progress);
+}
+
+// --- Opening ------------------------------------------------------------------
+
+void TMainWndForm::openPdf(const QString &path)
+{
+    if (busy)
+        return;
+    BusyScope busyScope(busy);
+    pdfDocument document;
+    int status = 0;
+    int count = 0;
+    WaitCursor waitCursor;
+    InputBlocker blocker;
+    openBlocker = &blocker;
+    struct ForgetBlocker {
+        const InputBlocker *&blocker;
+        ~ForgetBlocker() { blocker = nullptr; }
+    } forgetBlocker{openBlocker};
+
+    clearThumbnails();
+    setWindowTitle(applicationState().title + QStringLiteral(" [") + QFileInfo(path).fileName() +
+                   QStringLiteral("]"));
+
+    if (document.open(QFile::encodeName(path).constData()) != 0) {
+        showStatus(STATUS_READ_ERROR);
+        return;
+    }
+
+    // Counting pass: the progress bar's maximum.
+    int64_t total = 0;
+    const int pageCount = document.getPageCount();
+    for (int p = 0; p < pageCount; ++p) {
+        pdfPage *page = document.getPage(p);
+        if (page == nullptr)
+            continue;
+        const int images = page->getImageCount();
+        page->release();
+        if (images > 0)
+            total = std::min<int64_t>(total + images, INT_MAX);
+        blocker.processPending();
+    }
+
+    // Decoding pass; Escape, looked at once per page, ends it early.
+    if (total > 0) {
+        try {
+            beginProgress(static_cast<int>(total), PROGRESS_DECODING);
+            for (int p = 0; p < pageCount; ++p) {
+                pdfPage *page = document.getPage(p);
+                if (page == nullptr)
+                    continue;
+                if (isEscapeDown())
+                    break;
+                const int images = page->getImageCount();
+                for (int i = 0; i < images; ++i) {
+                    pdfImage *image = page->getImage(i);
+                    if (image == nullptr)
+                        continue;
+                    std::unique_ptr<Bitmap> bitmap;
+                    try {
+                        bitmap = imageToBitmap(*image, 1.0, &status);
+                    } catch (...) {
+                        bitmap.reset();
+                    }
+                    if (bitmap != nullptr) {
+                        stepProgress(count);
+                        ++count;
+                        addThumbnail(std::make_unique<ThumbnailPicture>(std::move(bitmap)));
+                    } else {
+                        ++count;
+                    }
+                    image->releaseData();
+                }
+                page->release();
+                blocker.processPending();
+            }
+        } catch (...) {
+            showStatus(STATUS_DECODE_ERROR);
+        }
+    }
+
+    endProgress();
+    layoutThumbnails();
+    statusTotal_ = thumbnailCount();
+    selectImage(0);
+    highlightThumbnail(0);
+    if (thumbnails.empty())
+        showStatus(STATUS_NO_IMAGES);
+}
+
+void TMainWndForm::openOnFirstShow(const QString &path)
+{
+    openWhenShown = path;
+}
+
+void TMainWndForm::clearThumbnails()
+{
+    selectImage(-1);
+    for (ThumbnailFrame *frame : thumbnails)
+        delete frame;
+    thumbnails.clear();
+    ScrollContent->resize(0, 0);
+}
+
+void TMainWndForm::addThumbnail(std::unique_ptr<ThumbnailPicture> picture)
+{
+    const int index = thumbnailCount();
+    auto *frame = new ThumbnailFrame(ScrollContent);
+    ThumbnailPicture *lent = picture.release();
+    frame->setPicture(lent);
+    connect(lent, &ThumbnailPicture::pressed, this, [this, index] { highlightThumbnail(index); });
+    connect(lent, &ThumbnailPicture::released, this, [this, index] {
+        selectImage(index);
+        LEADImage1->setFocus();
+    });
+    thumbnails.push_back(frame);
+    // Shown at once, so that a long open fills the column as it goes.
+    frame->move(ThumbnailLayout::framePosition(index, columns_));
+    ScrollContent->resize(ThumbnailLayout::contentSize(thumbnailCount(), columns_));
+    frame->show();
+}
+
+void TMainWndForm::layoutThumbnails()
+{
+    beginProgress(thumbnailCount(), PROGRESS_LAYING_OUT);
+    ScrollBox->verticalScrollBar()->setValue(0);
+    ScrollContent->resize(ThumbnailLayout::contentSize(thumbnailCount(), columns_));
+    for (int i = 0; i < thumbnailCount(); ++i) {
+        thumbnails[static_cast<size_t>(i)]->move(ThumbnailLayout::framePosition(i, columns_));
+        if ((i + 1) % 5 == 0)
+            stepProgress(i + 1);
+    }
+    endProgress();
+    scrollSelectedIntoView();
+}
+
+bool TMainWndForm::selectImage(int index)
+{
+    if (index < 0 || index >= thumbnailCount()) {
+        selected = -1;
+        showStatus(STATUS_EMPTY);
+        LEADImage1->clearImage();
+        updateActions();
+        return false;
+    }
+    selected = index;
+    const Bitmap *bitmap = thumbnails[static_cast<size_t>(index)]->picture()->bitmap();
+    if (bitmap != nullptr)
+        LEADImage1->setBitmap(*bitmap);
+    else
+        LEADImage1->clearImage();
+    const bool shown = LEADImage1->hasImage();
+    if (shown)
+        LEADImage1->viewport()->repaint();
+    showStatus(index);
+    updateActions();
+    return shown;
+}
+
+void TMainWndForm::highlightThumbnail(int index)
+{
+    if (ThumbnailFrame *old = thumbnailFrame(selected))
+        old->setHighlighted(false);
+    if (ThumbnailFrame *frame = thumbnailFrame(index))
+        frame->setHighlighted(true);
+}
+
+void TMainWndForm::scrollSelectedIntoView()
+{
+    if (selected < 0)
+        return;
+    QScrollBar *bar = ScrollBox->verticalScrollBar();
+    bar->setValue(ThumbnailLayout::scrollPositionFor(selected, columns_, bar->value(),
+                                                     ScrollBox->viewport()->height()));
+}
+
+void TMainWndForm::updateActions()
+{
+    const ActionStates states = actionStatesFor(selected >= 0, LEADImage1->hasImage(), thumbnailCount());
+    ActionOpenPdf->setEnabled(states.open);
+    ActionClose->setEnabled(states.close);
+    ActionExportPdf->setEnabled(states.exportImage);
+    ActionExportPdfAll->setEnabled(states.exportAll);
+    ActionPageSetup->setEnabled(states.pageSetup);
+    ActionPrint->setEnabled(states.print);
+    ActionExit->setEnabled(states.exit);
+    ActionCopy->setEnabled(states.copy);
+    ActionHelp->setEnabled(states.help);
+    ActionVisitOurWebSite->setEnabled(states.visitWebSite);
+    ActionAbout->setEnabled(states.about);
+}
+
+ThumbnailFrame *TMainWndForm::thumbnailFrame(int index) const
+{
+    if (index < 0 || index >= thumbnailCount())
+        return nullptr;
+    return thumbnails[static_cast<size_t>(index)];
+}
+
+// --- Status bar -----------------------------------------------------------------
+
+void TMainWndForm::showStatus(int code)
+{
+    StatusImage->setText(statusText(code, statusTotal_));
+    statusBar()->repaint();
+}
+
+void TMainWndForm::beginProgress(int total, ProgressMode mode)
+{
+    progressMode_ = mode;
+    StatusActivity->setText(activityText(mode));
+    StatusActivityIcon->setPixmap(QIcon(activityIcon(mode)).pixmap(16, 16));
+    // A range of 0 to 0 would show as a busy indicator.
+    ProgressBar->setRange(0, std::max(1, total));
+    ProgressBar->setValue(0);
+    ProgressBar->show();
+    statusTotal_ = total;
+    statusBar()->repaint();
+}
+
+void TMainWndForm::stepProgress(int k)
+{
+    showStatus(k);
+    ProgressBar->setValue(k);
+}
+
+void TMainWndForm::endProgress()
+{
+    StatusActivity->clear();
+    StatusActivityIcon->clear();
+    ProgressBar->hide();
+    ProgressBar->setRange(0, 100);
+    // Back to the status of the image shown, which the steps overwrote.
+    showStatus(selected);
+}
+
+bool TMainWndForm::isEscapeDown() const
+{
+    return openBlocker != nullptr && EscapeKey::isDown(*openBlocker);
+}
+
+// --- Output commands --------------------------------------------------------------
+
+void TMainWndForm::exportImages(bool all)
+{
+    if (busy || !LEADImage1->hasImage())
+        return;
+    ExportDialog dialog(this, LEADImage1->bitmap(), lastExportFormat_, !all);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    lastExportFormat_ = dialog.formatCode();
+    if (all)
+        exportAllImages(dialog.fileName(), dialog.fileFormat());
+}
+
+bool TMainWndForm::exportAllImages(const QString &chosenName, const ImageFileFormat &format)
+{
+    if (busy)
+        return false;
+    const ExportNamePattern pattern = splitExportName(chosenName);
+    QString failed;
+    {
+        BusyScope busyScope(busy);
+        WaitCursor waitCursor;
+        InputBlocker blocker;
+        beginProgress(thumbnailCount(), PROGRESS_EXPORTING);
+        const int remembered = selected;
+        for (int i = 0; i < thumbnailCount(); ++i) {
+            stepProgress(i);
+            if (!selectImage(i))
+                continue;
+            const QString name = exportAllName(pattern, i);
+            if (!saveImage(*LEADImage1->bitmap(), QFile::encodeName(name).toStdString(), format)) {
+                failed = name;
+                break;
+            }
+            blocker.processPending();
+        }
+        endProgress();
+        selectImage(remembered);
+    }
+    if (failed.isEmpty())
+        return true;
+    QMessageBox::critical(this, windowTitle(),
+                          QStringLiteral("The image could not be written to %1.").arg(failed));
+    return false;
+}
+
+QPrinter &TMainWndForm::printer()
+{
+    if (printer_ == nullptr)
+        printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    return *printer_;
+}
+
+void TMainWndForm::printImage()
+{
+    if (busy)
+        return;
+    QPrintDialog dialog(&printer(), this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    printViewedImage();
+}
+
+bool TMainWndForm::printViewedImage()
+{
+    if (!LEADImage1->hasImage())
+        return false;
+    bool printed = false;
+    {
+        WaitCursor waitCursor;
+        printed = ::printImage(printer(), LEADImage1->image());
+    }
+    if (!printed)
+        QMessageBox::critical(this, windowTitle(), QStringLiteral("The image could not be printed."));
+    return printed;
+}
+
+void TMainWndForm::pageSetup()
+{
+    QPageSetupDialog dialog(&printer(), this);
+    dialog.exec();
+}
+
+void TMainWndForm::copyImage()
+{
+    WaitCursor waitCursor;
+    copyImageToClipboard(LEADImage1->image());
+}
+
+// --- Event handlers ---------------------------------------------------------------
+
+void TMainWndForm::LEADonKeyDown(int key, Qt::KeyboardModifiers modifiers)
+{
+    const ViewerKey action = viewerKeyFor(key, modifiers);
+    if (action == ViewerKey::None)
+        return;
+    LEADImage1->setZoomFactor(zoomAfter(LEADImage1->zoomFactor(), action));
+    const int target = navigationTarget(selected, thumbnailCount(), action);
+    if (target >= 0) {
+        highlightThumbnail(target);
+        selectImage(target);
+        scrollSelectedIntoView();
+    }
+}
+
+void TMainWndForm::OnResizeScrollBox()
+{
+    const int c = ThumbnailLayout::columnsForWidth(ScrollBox->width());
+    if (c != columns_) {
+        columns_ = c;
+        layoutThumbnails();
+    }
+}
+
+bool TMainWndForm::onDropFiles(const QStringList &paths)
+{
+    const int index = pdfToOpen(paths);
+    if (index < 0)
+        return false;
+    openPdf(paths[index]);
+    return true;
+}
+
+TAboutForm &TMainWndForm::aboutForm()
+{
+    if (about_ == nullptr)
+        about_ = std::make_unique<TAboutForm>();
+    return *about_;
+}
+
+void TMainWndForm::ActionOpenPdfExecute()
+{
+    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Open a Adobe PDF file."),
+                                                      QString(), QStringLiteral("Adobe PDF files (*.pdf)"));
+    if (!path.isEmpty())
+        openPdf(path);
+}
+
+void TMainWndForm::ActionAboutExecute()
+{
+    aboutForm().showAbout();
+}
+
+void TMainWndForm::ActionVisitOurWebSiteExecute()
+{
+    openUrl(VEXTREL_SITE_ADDRESS, SW_SHOWNORMAL);
+}
+
+void TMainWndForm::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        updateActions();
+}
+
+void TMainWndForm::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!openWhenShown.isEmpty()) {
+        const QString path = openWhenShown;
+        openWhenShown.clear();
+        QTimer::singleShot(0, this, [this, path] { openPdf(path); });
+    }
+}
+
+void TMainWndForm::closeEvent(QCloseEvent *event)
+{
+    if (busy) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
+}
+
+void TMainWndForm::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!busy && event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void TMainWndForm::dropEvent(QDropEvent *event)
+{
+    QStringList paths;
+    for (const QUrl &url : event->mimeData()->urls()) {
+        if (url.isLocalFile())
+            paths << url.toLocalFile();
+    }
+    const int index = pdfToOpen(paths);
+    if (busy || index < 0)
+        return;
+    event->acceptProposedAction();
+    // Opened after the drop has been answered, so that the program the file
+    // came from is not kept waiting.
+    QTimer::singleShot(0, this, [this, path = paths[index]] { openPdf(path); });
+}
+
+bool TMainWndForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ScrollBox && event->type() == QEvent::Resize)
+        OnResizeScrollBox();
+    if ((watched == ScrollBox->viewport() || watched == ScrollContent) &&
+        event->type() == QEvent::ContextMenu) {
+        PopupMenu->popup(static_cast<QContextMenuEvent *>(event)->globalPos());
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}

@@ -1,0 +1,132 @@
+#include "app/window/Thumbnail.h"
+
+#include "app/window/BitmapImage.h"
+#include "app/window/ThumbnailLayout.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <qdrawutil.h>
+
+ThumbnailPicture::ThumbnailPicture(std::unique_ptr<Bitmap> bitmap, QWidget *parent)
+    : QWidget(parent), image(std::move(bitmap))
+{
+}
+
+ThumbnailPicture::~ThumbnailPicture() = default;
+
+void ThumbnailPicture::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    if (image != nullptr && preview.isNull()) {
+        const QImage full = bitmapToImage(*image);
+        if (!full.isNull()) {
+            const int side = ThumbnailLayout::frameSize;
+            preview = full.width() > side || full.height() > side
+                          ? full.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                          : full;
+        }
+    }
+    if (!preview.isNull()) {
+        if (scaled.isNull() || scaledFor != size()) {
+            // Small pictures are enlarged pixel by pixel, large ones smoothed.
+            const bool enlarging = preview.width() < width() && preview.height() < height();
+            const QImage fitted = preview.scaled(
+                size(), Qt::KeepAspectRatio, enlarging ? Qt::FastTransformation : Qt::SmoothTransformation);
+            scaled = QPixmap::fromImage(fitted, Qt::DiffuseDither);
+            scaledFor = size();
+        }
+        const QPoint corner((width() - scaled.width()) / 2, (height() - scaled.height()) / 2);
+        painter.drawPixmap(corner, scaled);
+    }
+    if (focusShown) {
+        painter.setPen(QPen(palette().color(QPalette::WindowText), 1, Qt::DotLine));
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+}
+
+void ThumbnailPicture::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton && event->button() != Qt::RightButton) {
+        event->ignore();
+        return;
+    }
+    focusShown = true;
+    update();
+    Q_EMIT pressed();
+    if (event->button() == Qt::RightButton) {
+        // The pop-up menu that follows takes the release: select now.
+        focusShown = false;
+        update();
+        Q_EMIT released();
+        event->ignore();
+    }
+}
+
+void ThumbnailPicture::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    focusShown = false;
+    update();
+    Q_EMIT released();
+}
+
+ThumbnailFrame::ThumbnailFrame(QWidget *parent) : QWidget(parent)
+{
+    setFixedSize(ThumbnailLayout::frameSize, ThumbnailLayout::frameSize);
+}
+
+void ThumbnailFrame::setPicture(ThumbnailPicture *picture)
+{
+    picture_ = picture;
+    picture_->setParent(this);
+    placePicture();
+    picture_->show();
+}
+
+void ThumbnailFrame::setHighlighted(bool highlighted)
+{
+    if (highlighted == highlighted_)
+        return;
+    highlighted_ = highlighted;
+    placePicture();
+    update();
+}
+
+void ThumbnailFrame::placePicture()
+{
+    if (picture_ == nullptr)
+        return;
+    const int inset = 2 + borderWidth();
+    picture_->setGeometry(rect().adjusted(inset, inset, -inset, -inset));
+}
+
+void ThumbnailFrame::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    const QColor fill = highlighted_ ? QColor::fromRgb(skyBlue) : palette().color(QPalette::Button);
+    painter.fillRect(rect(), fill);
+    qDrawShadePanel(&painter, rect(), palette(), true, 1);
+    const int border = 1 + borderWidth();
+    qDrawShadePanel(&painter, rect().adjusted(border, border, -border, -border), palette(), true, 1);
+}
+
+void ThumbnailFrame::resizeEvent(QResizeEvent *)
+{
+    placePicture();
+}
+
+void ThumbnailFrame::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    setHighlighted(true);
+}
+
+void ThumbnailFrame::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        setHighlighted(false);
+}
