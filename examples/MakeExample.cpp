@@ -98,7 +98,7 @@ int main(int argc, char **argv)
         for (int x = 0; x < 40; ++x)
             indexed += static_cast<char>(((x / 10) + (y / 10)) % 4);
     const int indexedImage = pdf.addStream(
-        imageDict(40, 40, "[/Indexed /DeviceRGB 3 <FF0000 00A000 0000FF FFD700>]", 8, ""), indexed);
+        imageDict(40, 40, "[/Indexed /DeviceRGB 3 <FF000000A0000000FFFFD700>]", 8, ""), indexed);
     const int font = pdf.addObject("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
     pdf.addPage("BT /F1 18 Tf 72 720 Td (Vextrel example: raster images) Tj ET\n"
                 "q 256 0 0 192 72 480 cm /Rgb Do Q\n"

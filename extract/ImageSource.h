@@ -27,6 +27,13 @@ class ImageSource
     virtual bool isImageMask() const = 0;
     // The Indexed lookup bytes, or null; length is set to 0 first.
     virtual unsigned char *getPalette(int32_t &length) = 0;
+    // A lookup table given as a string rather than a stream: its bytes, or
+    // null; length is set to 0 first.
+    virtual const unsigned char *getPaletteString(int32_t &length)
+    {
+        length = 0;
+        return nullptr;
+    }
     // The decoded sample bytes, or null; length is DdbMarker when the bytes
     // hold a BitmapHandle. The bytes stay owned by the image.
     virtual unsigned char *getData(int32_t &length) = 0;

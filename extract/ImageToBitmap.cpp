@@ -248,6 +248,10 @@ std::unique_ptr<Bitmap> imageToBitmap(ImageSource &image, double scale, int *err
     if (indexed) {
         kind = image.getBaseColorSpace();
         lookup = image.getPalette(lookupLength);
+        // Most writers give small lookup tables as strings; their colours are
+        // shown too rather than a table with no entries.
+        if (lookup == nullptr)
+            lookup = image.getPaletteString(lookupLength);
         if (lookup == nullptr || lookupLength < 0)
             lookupLength = 0;
     }

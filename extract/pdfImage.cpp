@@ -1,5 +1,7 @@
 #include "extract/pdfImage.h"
 
+#include "pdf/PDFXString.h"
+
 #include "content/PdfValue.h"
 #include "pdf/PDFXStream.h"
 
@@ -63,6 +65,22 @@ unsigned char *pdfImage::getPalette(int32_t &length)
         return nullptr;
     length = decodedLength;
     return bytes;
+}
+
+const unsigned char *pdfImage::getPaletteString(int32_t &length)
+{
+    length = 0;
+    PDFXObject *lookup = image->color.lookup;
+    if (lookup != nullptr && lookup->type == PDFX_REFERENCE)
+        lookup = resolveValue(lookup->findFile(), lookup);
+    if (lookup == nullptr || lookup->type != PDFX_STRING)
+        return nullptr;
+    auto *string = static_cast<PDFXString *>(lookup);
+    const char *text = string->getString();
+    if (text == nullptr)
+        return nullptr;
+    length = static_cast<int32_t>(string->length);
+    return reinterpret_cast<const unsigned char *>(text);
 }
 
 unsigned char *pdfImage::getData(int32_t &length)

@@ -25,6 +25,7 @@ class pdfImage : public ImageSource
     uint8_t getBaseColorSpace() const override;
     int32_t getBitsPerComponent() const override;
     bool isImageMask() const override;
+    const unsigned char *getPaletteString(int32_t &length) override;
     // The decoded bytes of an Indexed lookup given as a stream; null (length 0)
     // for a lookup given as a string, for none, and for a lookup stream whose
     // bytes cannot be decoded into plain bytes.

@@ -43,6 +43,11 @@ struct FakeImage : ImageSource {
         length = static_cast<int32_t>(palette.size());
         return palette.data();
     }
+    const unsigned char *getPaletteString(int32_t &length) override
+    {
+        length = static_cast<int32_t>(paletteString.size());
+        return paletteString.empty() ? nullptr : paletteString.data();
+    }
     unsigned char *getData(int32_t &length) override
     {
         length = 0;
@@ -60,7 +65,7 @@ struct FakeImage : ImageSource {
     int32_t baseComponents = 0, bits;
     bool mask = false, hasPalette = false, hasData = true;
     int32_t lengthOverride = 0;
-    std::vector<unsigned char> palette, data;
+    std::vector<unsigned char> palette, paletteString, data;
     std::unique_ptr<unsigned char[]> exact;
 };
 
@@ -190,6 +195,23 @@ TEST(ImageToBitmapTest, IndexedWithoutLookupShowsIndicesAsGray)
     ASSERT_EQ(bitmap->colours.size(), 16u);
     EXPECT_EQ(bitmap->colours[15].red, 255);
     EXPECT_EQ(bitmap->colours[0].red, 0);
+}
+
+TEST(ImageToBitmapTest, IndexedWithLookupStringUsesItsColours)
+{
+    FakeImage image(INDEXED, 8, 2, 1, {1, 0});
+    image.baseKind = RGB;
+    image.paletteString = {0x10, 0x20, 0x30, 0xff, 0x80, 0x00};
+    auto [bitmap, code] = convert(image);
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(bitmap->header.clrUsed, 2u);
+    ASSERT_GE(bitmap->colours.size(), 2u);
+    EXPECT_EQ(bitmap->colours[1].red, 0xff);
+    EXPECT_EQ(bitmap->colours[1].green, 0x80);
+    EXPECT_EQ(bitmap->colours[1].blue, 0x00);
+    EXPECT_EQ(bitmap->colours[0].blue, 0x30);
+    EXPECT_EQ(rowBytes(*bitmap, 0, 2), (std::vector<uint8_t>{1, 0}));
 }
 
 TEST(ImageToBitmapTest, Indexed4BitOddWidthReadsEachRowFromAByteBoundary)
