@@ -1,0 +1,156 @@
+#include "inspect/ElementWriters.h"
+
+#include "content/ColorSpaceKind.h"
+#include "content/xmlArt.h"
+#include "content/xmlColor.h"
+#include "content/xmlFill.h"
+#include "content/xmlFont.h"
+#include "content/xmlImage.h"
+#include "content/xmlStroke.h"
+#include "content/xmlText.h"
+#include "inspect/InspectWriter.h"
+#include "inspect/ReportNumber.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+namespace
+{
+
+const char *orEmpty(const char *text)
+{
+    return text != nullptr ? text : "";
+}
+
+// The first count values, each as a number, joined by ",".
+std::string numberList(const double *values, int32_t count)
+{
+    std::string text;
+    const int32_t n = std::clamp(count, int32_t{0}, xmlColor::maxComponents);
+    for (int32_t i = 0; i < n; ++i) {
+        if (i > 0)
+            text += ',';
+        text += formatNumber(values[i]);
+    }
+    return text;
+}
+
+const char *boolText(bool value)
+{
+    return value ? "TRUE" : "FALSE";
+}
+
+} // namespace
+
+void writeColor(InspectWriter &writer, const xmlColor &color)
+{
+    if (color.kind == COLORSPACE_NONE)
+        return;
+    const bool separation = color.kind == COLORSPACE_SEPARATION;
+    const bool alternate = color.alternateKind != COLORSPACE_NONE;
+    std::string space = kindName(color.kind);
+    if (alternate) {
+        space += ',';
+        space += separation ? orEmpty(color.separationName.get()) : kindName(color.alternateKind);
+    }
+    writer.write("<color");
+    writer.writeAttribute("name", orEmpty(color.name.get()));
+    writer.writeAttribute("space", space);
+    writer.writeAttribute("value", numberList(color.values, color.componentCount));
+    if (separation && alternate) {
+        writer.writeAttribute("as", kindName(color.alternateKind));
+        writer.writeAttribute("av", numberList(color.alternateValues, color.alternateComponentCount));
+    }
+    writer.write("/>");
+}
+
+void writeFill(InspectWriter &writer, const xmlFill &fill)
+{
+    writer.write("<fill>");
+    writeColor(writer, fill);
+    writer.write("</fill>");
+}
+
+void writeStroke(InspectWriter &writer, const xmlStroke &stroke)
+{
+    writer.write("<stroke");
+    writer.writeAttribute("width", formatNumber(stroke.width));
+    writer.write(">");
+    writeColor(writer, stroke.color);
+    writer.write("</stroke>");
+}
+
+void writeFont(InspectWriter &writer, const xmlFont &font)
+{
+    writer.write("<font");
+    writer.writeAttribute("name", orEmpty(font.name.get()));
+    writer.writeAttribute("type", orEmpty(font.type.get()));
+    writer.writeAttribute("embedded", boolText(font.embedded));
+    writer.write("/>");
+}
+
+void writeText(InspectWriter &writer, const xmlText &text)
+{
+    writer.write("<text");
+    writer.writeAttribute("size", formatNumber(text.size));
+    if (text.style != nullptr)
+        writer.writeAttribute("style", text.style.get());
+    writer.write(">");
+    if (text.font != nullptr)
+        writeFont(writer, *text.font);
+    if (text.fill != nullptr)
+        writeFill(writer, *text.fill);
+    if (text.stroke != nullptr)
+        writeStroke(writer, *text.stroke);
+    writer.write("</text>");
+}
+
+void writeArt(InspectWriter &writer, const xmlArt &art)
+{
+    writer.write("<art>");
+    if (art.stroke != nullptr)
+        writeStroke(writer, *art.stroke);
+    if (art.fill != nullptr)
+        writeFill(writer, *art.fill);
+    writer.write("</art>");
+}
+
+void writeImage(InspectWriter &writer, const xmlImage &image)
+{
+    writer.write("<image");
+    writer.writeAttribute("name", orEmpty(image.name.get()));
+    writer.writeAttribute("loc", formatNumber(image.x) + "," + formatNumber(image.y));
+    const struct {
+        const char *name;
+        double value;
+    } measures[] = {
+        {"width", image.width},   {"height", image.height}, {"hres", image.hres},
+        {"vres", image.vres},     {"hscale", image.hscale}, {"vscale", image.vscale},
+        {"skew", image.skew},     {"rotate", image.rotate}, {"crop", image.crop},
+    };
+    for (const auto &measure : measures)
+        writer.writeAttribute(measure.name, formatNumber(measure.value));
+    writer.writeAttribute("colorspace", image.color.spaceText());
+    // The profile name is never known: the attribute only marks an ICC space.
+    if (image.color.kind == COLORSPACE_ICCBASED)
+        writer.writeAttribute("cpn", "");
+    if (image.filters.count() > 0) {
+        std::string filters;
+        for (int32_t i = 0; i < image.filters.count(); ++i) {
+            if (i > 0)
+                filters += ',';
+            filters += orEmpty(image.filters.at(i));
+        }
+        writer.writeAttribute("filter", filters);
+    }
+    if (image.opi != nullptr)
+        writer.writeAttribute("opi", image.opi.get());
+    if (image.bitsPerComponent != 0)
+        writer.writeAttribute("b", formatInteger(image.bitsPerComponent));
+    writer.writeAttribute("flatness", image.flatness >= 0.0 ? formatNumber(image.flatness) : "N/A");
+    writer.write(">");
+    if (image.color.kind == COLORSPACE_SEPARATION)
+        writeColor(writer, image.color);
+    writer.write("</image>");
+}
