@@ -13,15 +13,6 @@
 namespace
 {
 
-// A word list that doubles its room when it fills up. Content of several
-// megabytes shows a million words and more; growing five slots at a time
-// would copy the list a quarter of a million times.
-class GrowingWordArray : public xmlWordArray
-{
-  public:
-    void grow(int32_t newCapacity) override { xmlWordArray::grow(std::max(newCapacity, 2 * capacity)); }
-};
-
 const char *const mixedBlock = "q 1 0 0 1 10 20 cm 0.5 0.2 0.1 rg 0 0 m 100 100 l 50 20 l h f Q\n"
                                "BT /F1 12 Tf 1 0 0 1 72 700 Tm (Some text on the page) Tj 0 -14 Td\n"
                                "[(Kerned) -20 (text) -400 (and a gap)] TJ T* (another line) Tj ET\n"
@@ -55,7 +46,7 @@ struct Document {
         xmlTextArray texts;
         xmlArtArray arts;
         xmlImageArray images;
-        GrowingWordArray words;
+        xmlWordArray words;
         interpretContent(&doc.file, content, fonts, xobjects, nullptr, ctm, texts, arts, images,
                          withWords ? &words : nullptr);
         benchmark::DoNotOptimize(images.count());

@@ -3,6 +3,7 @@
 
 #include "pdf/Array.h"
 
+#include <cstdint>
 #include <string>
 #include <utility>
 
@@ -22,5 +23,16 @@ class xmlWord
     double bottom;
 };
 
-// The word list a text state fills; owns its words.
-using xmlWordArray = Array<xmlWord *>;
+// The word list a text state fills; owns its words. A page can show tens of
+// thousands of words, so the list at least doubles its room when it grows
+// instead of adding five slots, which would copy it quadratically.
+class xmlWordArray : public Array<xmlWord *>
+{
+  public:
+    void grow(int32_t newCapacity) override
+    {
+        const int64_t doubled = 2 * static_cast<int64_t>(capacity);
+        const int64_t wanted = doubled > newCapacity ? doubled : newCapacity;
+        Array<xmlWord *>::grow(wanted > INT32_MAX ? INT32_MAX : static_cast<int32_t>(wanted));
+    }
+};
