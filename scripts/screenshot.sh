@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Builds Vextrel, starts its window under a virtual X server (xvfb-run) with a
+# PDF file opened through VEXTREL_OPEN, waits until the splash has handed over
+# to the main window and saves a screenshot of the screen.
+#
+#   scripts/screenshot.sh [screenshot.png] [file.pdf]
+#
+# BUILD_DIR picks the build folder (default build-window), WAIT the seconds to
+# wait before the picture is taken (default 6; the splash takes 3).
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${BUILD_DIR:-$root/build-window}
+output=$(realpath -m "${1:-$build/screenshot.png}")
+pdf=$(realpath "${2:-$root/examples/example.pdf}")
+wait_seconds=${WAIT:-6}
+
+if [[ ! -f "$build/build.ninja" && ! -f "$build/Makefile" ]]; then
+  cmake -S "$root" -B "$build" -G Ninja
+fi
+cmake --build "$build" --target vextrel
+
+xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+  VEXTREL_OPEN="$1" "$2" &
+  program=$!
+  sleep "$4"
+  import -window root "$3"
+  kill "$program"
+  wait "$program" 2>/dev/null || true
+' screenshot "$pdf" "$build/app/vextrel" "$output" "$wait_seconds"
+
+echo "screenshot: $output"
