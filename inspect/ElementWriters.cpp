@@ -125,9 +125,9 @@ void writeImage(InspectWriter &writer, const xmlImage &image)
         const char *name;
         double value;
     } measures[] = {
-        {"width", image.width},   {"height", image.height}, {"hres", image.hres},
-        {"vres", image.vres},     {"hscale", image.hscale}, {"vscale", image.vscale},
-        {"skew", image.skew},     {"rotate", image.rotate}, {"crop", image.crop},
+        {"width", image.width}, {"height", image.height}, {"hres", image.hres},
+        {"vres", image.vres},   {"hscale", image.hscale}, {"vscale", image.vscale},
+        {"skew", image.skew},   {"rotate", image.rotate}, {"crop", image.crop},
     };
     for (const auto &measure : measures)
         writer.writeAttribute(measure.name, formatNumber(measure.value));

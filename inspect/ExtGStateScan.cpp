@@ -39,7 +39,8 @@ ExtGStateFlags scanExtGStates(PDFXFile &file)
     const int32_t count = file.objects.count();
     for (int32_t number = 0; number < count && !flags.all(); ++number) {
         const PDFXObject *object = file.getObject(number);
-        if (object == nullptr || object->type != PDFX_DICTIONARY || !isName(object->lookup("/Type"), "/ExtGState"))
+        if (object == nullptr || object->type != PDFX_DICTIONARY ||
+            !isName(object->lookup("/Type"), "/ExtGState"))
             continue;
         checkParameter(file, object, "/TR2", "/TR", flags.transfer);
         checkParameter(file, object, "/HT", nullptr, flags.halftone);

@@ -5,10 +5,10 @@
 class PDFXFile;
 
 struct ExtGStateFlags {
-    bool transfer = false;           // ctf: /TR2 or /TR
-    bool halftone = false;           // cht: /HT
-    bool blackGeneration = false;    // cbg: /BG2 or /BG
-    bool undercolorRemoval = false;  // cur: /UCR2 or /UCR
+    bool transfer = false;          // ctf: /TR2 or /TR
+    bool halftone = false;          // cht: /HT
+    bool blackGeneration = false;   // cbg: /BG2 or /BG
+    bool undercolorRemoval = false; // cur: /UCR2 or /UCR
 
     bool all() const { return transfer && halftone && blackGeneration && undercolorRemoval; }
 };

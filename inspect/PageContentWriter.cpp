@@ -22,8 +22,8 @@ void writePageContent(InspectWriter &writer, PDFXFile &file, PDFXDictionary &pag
     xmlTextArray texts;
     xmlArtArray arts;
     xmlImageArray images;
-    interpretContent(&file, contents, resources.fonts, resources.xobjects, resources.colorSpaces, ctm, texts, arts,
-                     images, nullptr);
+    interpretContent(&file, contents, resources.fonts, resources.xobjects, resources.colorSpaces, ctm, texts,
+                     arts, images, nullptr);
 
     Array<xmlArt *> lows;
     Array<xmlArt *> highs;

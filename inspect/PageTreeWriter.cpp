@@ -44,7 +44,8 @@ void walk(PageTreeWalk &state, PDFXDictionary &node, int depth)
 
 } // namespace
 
-void writePageTree(InspectWriter &writer, PDFXFile &file, PDFXDictionary &node, int32_t &pageNumber, bool locked)
+void writePageTree(InspectWriter &writer, PDFXFile &file, PDFXDictionary &node, int32_t &pageNumber,
+                   bool locked)
 {
     PageTreeWalk state{writer, file, pageNumber, locked, {}};
     walk(state, node, 0);

@@ -13,6 +13,7 @@ class PDFXDictionary;
 // leads back to a node already walked (a loop, or a subtree listed twice) is
 // skipped, and so is a tree nested deeper than maxPageTreeDepth. A /Page kid
 // listed twice is written twice.
-void writePageTree(InspectWriter &writer, PDFXFile &file, PDFXDictionary &node, int32_t &pageNumber, bool locked);
+void writePageTree(InspectWriter &writer, PDFXFile &file, PDFXDictionary &node, int32_t &pageNumber,
+                   bool locked);
 
 constexpr int maxPageTreeDepth = 256;

@@ -69,7 +69,8 @@ bool usesPostScript(PDFXFile &file, PDFXDictionary &page)
         return false;
     for (int32_t i = 0; i < xobjects->entries.count(); ++i) {
         const PDFXDictEntry *entry = xobjects->entries.at(i);
-        const PDFXStream *stream = entry != nullptr ? asStream(resolveValue(&file, entry->value.get())) : nullptr;
+        const PDFXStream *stream =
+            entry != nullptr ? asStream(resolveValue(&file, entry->value.get())) : nullptr;
         const PDFXObject *subtype = stream != nullptr ? stream->lookup("/Subtype") : nullptr;
         const char *name = subtype != nullptr && subtype->type == PDFX_NAME ? subtype->getName() : nullptr;
         if (name != nullptr && std::strcmp(name, "/PS") == 0)

@@ -43,7 +43,8 @@ static int writeDocument(const char *path)
     int length = snprintf(body, sizeof body, "%%PDF-1.4\n");
     for (int i = 0; i < 4; ++i) {
         offsets[i] = length;
-        length += snprintf(body + length, sizeof body - (size_t)length, "%d 0 obj\n%s\nendobj\n", i + 1, objects[i]);
+        length += snprintf(body + length, sizeof body - (size_t)length, "%d 0 obj\n%s\nendobj\n", i + 1,
+                           objects[i]);
     }
     const int xref = length;
     length += snprintf(body + length, sizeof body - (size_t)length, "xref\n0 5\n0000000000 65535 f \n");
