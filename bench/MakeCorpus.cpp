@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 std::string deflate(const std::string &data)
 {
@@ -33,7 +34,8 @@ std::string picture(int width, int height, int components, std::mt19937 &random)
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
             for (int c = 0; c < components; ++c) {
-                const int value = (x * (c + 1) * 255 / width + y * (3 - c) * 255 / height) / 2 + noise(random);
+                const int value =
+                    (x * (c + 1) * 255 / width + y * (3 - c) * 255 / height) / 2 + noise(random);
                 data += static_cast<char>(value < 0 ? 0 : value > 255 ? 255 : value);
             }
     return data;
@@ -113,9 +115,11 @@ int main(int argc, char **argv)
                     c = static_cast<char>(static_cast<unsigned char>(c) / 16);
                 std::string palette;
                 for (int k = 0; k < 16; ++k)
-                    palette += {static_cast<char>(k * 16), static_cast<char>(255 - k * 16), static_cast<char>(k * 8)};
+                    palette += {static_cast<char>(k * 16), static_cast<char>(255 - k * 16),
+                                static_cast<char>(k * 8)};
                 const int lookup = pdf.addStream("", palette);
-                image = pdf.addStream(imageDict(w, h, "[/Indexed /DeviceRGB 15 " + std::to_string(lookup) + " 0 R]",
+                image = pdf.addStream(imageDict(w, h,
+                                                "[/Indexed /DeviceRGB 15 " + std::to_string(lookup) + " 0 R]",
                                                 8, "/FlateDecode"),
                                       deflate(indices));
                 break;
@@ -130,7 +134,8 @@ int main(int argc, char **argv)
                 for (int y = 0; y < h; ++y)
                     for (int x = 0; x < w; ++x)
                         if (((x / 9) ^ (y / 7)) & 1)
-                            bits[static_cast<size_t>(y) * rowBytes + x / 8] |= static_cast<char>(0x80 >> (x % 8));
+                            bits[static_cast<size_t>(y) * rowBytes + x / 8] |=
+                                static_cast<char>(0x80 >> (x % 8));
                 image = pdf.addStream(imageDict(w, h, "/DeviceGray", 1, "/FlateDecode"), deflate(bits));
                 break;
             }

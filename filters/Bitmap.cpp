@@ -7,7 +7,8 @@ uint64_t Bitmap::strideFor(int32_t width, int bitCount)
     return ((static_cast<uint64_t>(width) * static_cast<uint64_t>(bitCount) + 31) / 32) * 4;
 }
 
-std::unique_ptr<Bitmap> Bitmap::create(const BitmapInfoHeader &header, const RgbQuad *colours, int colourCount)
+std::unique_ptr<Bitmap> Bitmap::create(const BitmapInfoHeader &header, const RgbQuad *colours,
+                                       int colourCount)
 {
     switch (header.bitCount) {
     case 1:

@@ -2,7 +2,8 @@
 
 #include <unordered_map>
 
-namespace {
+namespace
+{
 
 struct Registry {
     std::unordered_map<BitmapHandle, std::unique_ptr<Bitmap>> bitmaps;
@@ -17,7 +18,8 @@ Registry &registry()
 
 } // namespace
 
-namespace BitmapRegistry {
+namespace BitmapRegistry
+{
 
 BitmapHandle adopt(std::unique_ptr<Bitmap> bitmap)
 {
@@ -42,7 +44,10 @@ std::unique_ptr<Bitmap> take(BitmapHandle handle)
     return bitmap;
 }
 
-void release(BitmapHandle handle) { registry().bitmaps.erase(handle); }
+void release(BitmapHandle handle)
+{
+    registry().bitmaps.erase(handle);
+}
 
 Bitmap *find(BitmapHandle handle)
 {
@@ -51,6 +56,9 @@ Bitmap *find(BitmapHandle handle)
     return it == r.bitmaps.end() ? nullptr : it->second.get();
 }
 
-size_t liveCount() { return registry().bitmaps.size(); }
+size_t liveCount()
+{
+    return registry().bitmaps.size();
+}
 
 } // namespace BitmapRegistry

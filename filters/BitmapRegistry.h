@@ -10,7 +10,8 @@
 
 using BitmapHandle = uint32_t;
 
-namespace BitmapRegistry {
+namespace BitmapRegistry
+{
 
 // Stores the bitmap and returns its handle (never 0).
 BitmapHandle adopt(std::unique_ptr<Bitmap> bitmap);

@@ -10,11 +10,15 @@ class PDFXDictionary;
 
 using FilterBuffer = std::unique_ptr<unsigned char[]>;
 
-bool asciiHexDecode(const unsigned char *input, int32_t inputLength, FilterBuffer &output, int32_t &outputLength);
-bool ascii85Decode(const unsigned char *input, int32_t inputLength, FilterBuffer &output, int32_t &outputLength);
+bool asciiHexDecode(const unsigned char *input, int32_t inputLength, FilterBuffer &output,
+                    int32_t &outputLength);
+bool ascii85Decode(const unsigned char *input, int32_t inputLength, FilterBuffer &output,
+                   int32_t &outputLength);
 bool lzwDecode(const unsigned char *input, int32_t inputLength, FilterBuffer &output, int32_t &outputLength);
-bool flateDecode(const unsigned char *input, int32_t inputLength, FilterBuffer &output, int32_t &outputLength);
-bool runLengthDecode(const unsigned char *input, int32_t inputLength, FilterBuffer &output, int32_t &outputLength);
+bool flateDecode(const unsigned char *input, int32_t inputLength, FilterBuffer &output,
+                 int32_t &outputLength);
+bool runLengthDecode(const unsigned char *input, int32_t inputLength, FilterBuffer &output,
+                     int32_t &outputLength);
 // Output: a 4-byte buffer holding a BitmapHandle, outputLength = DdbMarker.
 bool dctDecode(const unsigned char *input, int32_t inputLength, FilterBuffer &output, int32_t &outputLength);
 // params may be null; only /K and /Columns are read.
@@ -22,5 +26,5 @@ bool ccittFaxDecode(const PDFXDictionary *params, const unsigned char *input, in
                     FilterBuffer &output, int32_t &outputLength);
 
 // Dispatches by the filter's full name ("/FlateDecode", ...); false for any other name.
-bool applyFilter(const char *name, const PDFXDictionary *params, const unsigned char *input, int32_t inputLength,
-                 FilterBuffer &output, int32_t &outputLength);
+bool applyFilter(const char *name, const PDFXDictionary *params, const unsigned char *input,
+                 int32_t inputLength, FilterBuffer &output, int32_t &outputLength);

@@ -61,7 +61,10 @@ bool applyOne(PDFXStreamData &holder, const PDFXObject *filterName, const PDFXDi
 
 } // namespace
 
-PDFXStreamData::~PDFXStreamData() { releaseHeldBitmap(*this); }
+PDFXStreamData::~PDFXStreamData()
+{
+    releaseHeldBitmap(*this);
+}
 
 bool PDFXStreamData::loadRawData()
 {

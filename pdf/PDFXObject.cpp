@@ -4,13 +4,25 @@ PDFXObject::~PDFXObject() = default;
 
 void PDFXObject::setValue(const TokenValue &) {}
 
-double PDFXObject::getNumber() const { return 0.0; }
+double PDFXObject::getNumber() const
+{
+    return 0.0;
+}
 
-const char *PDFXObject::getString() { return nullptr; }
+const char *PDFXObject::getString()
+{
+    return nullptr;
+}
 
-const char *PDFXObject::getName() const { return nullptr; }
+const char *PDFXObject::getName() const
+{
+    return nullptr;
+}
 
-PDFXObject *PDFXObject::lookup(const char *) const { return nullptr; }
+PDFXObject *PDFXObject::lookup(const char *) const
+{
+    return nullptr;
+}
 
 PDFXFile *PDFXObject::findFile() const
 {

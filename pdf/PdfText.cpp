@@ -1,6 +1,7 @@
 #include "pdf/PdfText.h"
 
-namespace {
+namespace
+{
 
 int hexDigit(char c)
 {
