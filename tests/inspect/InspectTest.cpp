@@ -224,7 +224,7 @@ PdfBuilder imageFixture()
                 "q 100 0 50 100 0 400 cm /Icc Do Q\n"
                 "q 72 0 0 72 400 400 cm /Sep Do Q\n"
                 "q 36 0 0 36 400 500 cm /Idx Do Q\n"
-                "q 4 i 0 0 612 792 re W n 0 0 1 rg 80 0 0 10 10 700 cm /Mask Do Q\n"
+                "q 4 i 0 0 m 612 0 l 612 792 l h W n 0 0 1 rg 80 0 0 10 10 700 cm /Mask Do Q\n"
                 "q 10 0 0 10 500 700 cm /Opi Do Q\n",
                 "/XObject << /Rgb " + ref(rgb) + " /Icc " + ref(icc) + " /Sep " + ref(separation) + " /Idx " +
                     ref(indexed) + " /Mask " + ref(mask) + " /Opi " + ref(opi) + " >>");
