@@ -1,18 +1,17 @@
 #include "filters/LZWDecoder.h"
 
+#include <bit>
 #include <cstring>
 #include <new>
 
 bool LZWDecoder::init(const unsigned char *data, int64_t bitCount)
 {
     table.reset(new (std::nothrow) Entry[tableSize]);
-    uniform.reset(new (std::nothrow) uint8_t[tableSize]);
-    if (!table || !uniform)
+    starts.reset(new (std::nothrow) int32_t[tableSize]());
+    if (!table || !starts)
         return false;
-    for (int code = 0; code < 256; ++code) {
+    for (int code = 0; code < 256; ++code)
         table[code] = Entry{static_cast<uint8_t>(code), 1, -2};
-        uniform[code] = 1;
-    }
     for (int code = clearCode; code < tableSize; ++code)
         table[code] = Entry{0xCD, 0, -2};
     reset();
@@ -25,6 +24,7 @@ bool LZWDecoder::init(const unsigned char *data, int64_t bitCount)
     previousFirst = 0;
     pending = false;
     chainStart = true;
+    ended = false;
     return true;
 }
 
@@ -47,176 +47,227 @@ int32_t LZWDecoder::unreadBytes() const
 namespace
 {
 
-// The decoder's running state, held in locals while a step runs: output bytes
-// are written through unsigned char pointers, which the compiler must assume
-// may alias the decoder's fields.
-struct StepState {
-    LZWDecoder::Entry *table;
-    uint8_t *uniform;
-    uint16_t nextCode;
-    uint16_t codeWidth;
-    int64_t bitsLeft;
-    const unsigned char *input;
-    const unsigned char *inputEnd;
-    uint64_t bitBuffer;
-    int bitsBuffered;
+using Entry = LZWDecoder::Entry;
 
-    bool readCode(uint16_t &code)
-    {
-        if (bitsLeft < codeWidth)
-            return false;
-        if (bitsBuffered < codeWidth) {
-            while (bitsBuffered <= 56 && input < inputEnd) {
-                bitBuffer = (bitBuffer << 8) | *input++;
-                bitsBuffered += 8;
-            }
+inline uint64_t loadBigEndian64(const unsigned char *p)
+{
+    uint64_t value;
+    std::memcpy(&value, p, sizeof value);
+    if constexpr (std::endian::native == std::endian::little)
+        value = __builtin_bswap64(value);
+    return value;
+}
+
+// Writes the string of code back to front along its prefix chain. The chain
+// of an entry of length L has exactly L links, so the loop stays inside the
+// L bytes the caller has checked to fit.
+inline void writeChain(const Entry *table, int code, unsigned char *output, int32_t length)
+{
+    for (unsigned char *p = output + length; p != output;) {
+        *--p = table[code].lastByte;
+        code = table[code].prefix;
+    }
+}
+
+inline uint8_t firstByte(const Entry *table, int code)
+{
+    while (table[code].prefix != -2)
+        code = table[code].prefix;
+    return table[code].lastByte;
+}
+
+// Copies length bytes from source to destination, where source + length <=
+// destination: the string was written earlier in the same output. With slack
+// bytes of room behind the string it copies whole 16-byte blocks; the bytes
+// past the string are overwritten by the strings that follow. Each block is
+// loaded before it is stored, and the bytes a block takes from the string are
+// all in place before the copy starts, so short distances need no care.
+inline void copyString(unsigned char *destination, const unsigned char *source, int32_t length, int64_t slack)
+{
+    if (slack >= 16) {
+        for (;;) {
+            std::memcpy(destination, source, 16);
+            if (length <= 16)
+                return;
+            destination += 16;
+            source += 16;
+            length -= 16;
         }
-        bitsBuffered -= codeWidth;
-        bitsLeft -= codeWidth;
-        code = static_cast<uint16_t>((bitBuffer >> bitsBuffered) & ((1u << codeWidth) - 1));
-        return true;
     }
-
-    // Defines the entry nextCode as the string of prefixCode followed by last.
-    // A full table stays as it is until the next clear code.
-    void addEntry(uint16_t prefixCode, uint8_t last)
-    {
-        if (nextCode >= LZWDecoder::tableSize)
-            return;
-        const LZWDecoder::Entry &prefix = table[prefixCode];
-        table[nextCode] = LZWDecoder::Entry{last, static_cast<uint16_t>(prefix.length + 1),
-                                            static_cast<int16_t>(prefixCode)};
-        uniform[nextCode] = static_cast<uint8_t>(uniform[prefixCode] & (prefix.lastByte == last ? 1 : 0));
-        ++nextCode;
-        if (nextCode == 511 || nextCode == 1023 || nextCode == 2047)
-            ++codeWidth;
-    }
-
-    uint8_t firstByte(int code) const
-    {
-        while (table[code].prefix != -2)
-            code = table[code].prefix;
-        return table[code].lastByte;
-    }
-
-    // Writes the string of code back to front along its prefix chain and
-    // returns its first byte. The chain of an entry of length L has exactly L
-    // links, so the loop stays inside the L bytes the caller has checked to fit.
-    uint8_t writeString(int code, unsigned char *output) const
-    {
-        const int32_t length = table[code].length;
-        if (uniform[code]) {
-            const uint8_t byte = table[code].lastByte;
-            if (length >= 32) {
-                std::memset(output, byte, static_cast<size_t>(length));
-            } else {
-                for (int32_t i = 0; i < length; ++i)
-                    output[i] = byte;
-            }
-            return byte;
-        }
-        uint8_t byte = 0;
-        for (unsigned char *p = output + length; p != output;) {
-            byte = table[code].lastByte;
-            *--p = byte;
-            code = table[code].prefix;
-        }
-        return byte;
-    }
-};
+    std::memcpy(destination, source, static_cast<size_t>(length));
+}
 
 } // namespace
 
 int32_t LZWDecoder::decodeStep(unsigned char *output, int32_t &room)
 {
-    if (!table || output == nullptr)
+    if (!table || output == nullptr || ended) {
+        ended = true;
         return 0;
-    StepState s{table.get(), uniform.get(), nextCode,  codeWidth,   bitsLeft,
-                input,       inputEnd,      bitBuffer, bitsBuffered};
+    }
+    // The state lives in locals while the step runs: output bytes are written
+    // through unsigned char pointers, which the compiler must assume may alias
+    // the decoder's fields.
+    Entry *const entries = table.get();
+    int32_t *const entryStarts = starts.get();
+    unsigned char *const base = output;
+    unsigned char *const end = output + (room > 0 ? room : 0);
     unsigned char *out = output;
-    int32_t left = room;
-    uint16_t previous = previousCode;
+    uint32_t next = nextCode;
+    int width = codeWidth;
+    int64_t bits = bitsLeft;
+    const unsigned char *in = input;
+    const unsigned char *const inEnd = inputEnd;
+    uint64_t buffer = bitBuffer;
+    int buffered = bitsBuffered;
+    uint32_t previous = previousCode;
     uint8_t first = previousFirst;
     bool waiting = pending;
     bool fresh = chainStart;
     bool needRoom = false;
+    // Codes from known up were defined during this call, and with them their
+    // starts; previousStart is where the string of previous begins.
+    uint32_t known = next;
+    int32_t previousStart = 0;
+
+    // Defines the entry next as the string of previous followed by last,
+    // found in the output at previousStart. A full table stays as it is until
+    // the next clear code.
+    auto addEntry = [&](uint8_t last) {
+        if (next >= LZWDecoder::tableSize)
+            return;
+        entries[next] =
+            Entry{last, static_cast<uint16_t>(entries[previous].length + 1), static_cast<int16_t>(previous)};
+        entryStarts[next] = previousStart;
+        ++next;
+        if (next == 511 || next == 1023 || next == 2047)
+            ++width;
+    };
 
     if (waiting) {
-        const int32_t length = s.table[previous].length;
-        if (length >= left) {
+        const int32_t length = entries[previous].length;
+        if (length >= end - out) {
             needRoom = true;
         } else {
-            s.writeString(previous, out);
+            writeChain(entries, static_cast<int>(previous), out, length);
             out += length;
-            left -= length;
             waiting = false;
         }
     }
+    // Every call that asks for more room leaves a string waiting, and a call
+    // that ends the data sets ended, so when nothing waits here the chain
+    // starts afresh: previousStart is set before it is used.
+
     while (!needRoom) {
-        uint16_t code = 0;
-        // Input that ends without an end-of-data code ends the data.
-        if (!s.readCode(code) || code == endCode)
-            break;
-        if (code == clearCode) {
-            s.nextCode = 258;
-            s.codeWidth = 9;
-            fresh = true;
-            continue;
+        if (buffered < width) {
+            if (inEnd - in >= 8) {
+                buffer |= loadBigEndian64(in) >> buffered;
+                in += (63 - buffered) >> 3;
+                buffered |= 56;
+            } else {
+                while (buffered <= 56 && in < inEnd) {
+                    buffer |= uint64_t(*in++) << (56 - buffered);
+                    buffered += 8;
+                }
+            }
         }
-        if (fresh) {
-            // Only a single byte can follow a clear code; anything else is corrupt.
-            if (code > 255)
-                break;
-            fresh = false;
-            previous = code;
-            first = static_cast<uint8_t>(code);
-            if (left == 0) {
+        // Input that ends without an end-of-data code ends the data.
+        if (bits < width)
+            break;
+        const uint32_t code = static_cast<uint32_t>(buffer >> (64 - width));
+        buffer <<= width;
+        buffered -= width;
+        bits -= width;
+        const int64_t available = end - out;
+
+        if (code >= 258 && code < next) {
+            // A defined string (never right after a clear code: then next is 258).
+            const int32_t length = entries[code].length;
+            if (length >= available) {
+                first = firstByte(entries, static_cast<int>(code));
+                addEntry(first);
+                previous = code;
                 waiting = true;
                 needRoom = true;
                 break;
             }
-            *out++ = static_cast<uint8_t>(code);
-            --left;
-            continue;
-        }
-
-        // Besides defined codes, only the entry about to be defined may appear
-        // (its string is the previous string plus that string's first byte).
-        const bool defined = code < s.nextCode;
-        if (!defined && code != s.nextCode)
-            break;
-        const int32_t length = defined ? s.table[code].length : s.table[previous].length + 1;
-        if (length >= left) {
-            if (defined)
-                first = s.firstByte(code);
-            s.addEntry(previous, first);
+            if (code >= known)
+                copyString(out, base + entryStarts[code], length, available - length);
+            else
+                writeChain(entries, static_cast<int>(code), out, length);
+            first = out[0];
+            addEntry(first);
+            previousStart = static_cast<int32_t>(out - base);
+            out += length;
             previous = code;
-            waiting = true;
-            needRoom = true;
+        } else if (code < 256) {
+            if (fresh) {
+                fresh = false;
+                previous = code;
+                first = static_cast<uint8_t>(code);
+                if (available == 0) {
+                    waiting = true;
+                    needRoom = true;
+                    break;
+                }
+            } else {
+                if (available <= 1) {
+                    addEntry(static_cast<uint8_t>(code));
+                    previous = code;
+                    first = static_cast<uint8_t>(code);
+                    waiting = true;
+                    needRoom = true;
+                    break;
+                }
+                addEntry(static_cast<uint8_t>(code));
+                previous = code;
+                first = static_cast<uint8_t>(code);
+            }
+            previousStart = static_cast<int32_t>(out - base);
+            *out++ = static_cast<uint8_t>(code);
+        } else if (code == clearCode) {
+            next = 258;
+            width = 9;
+            known = 258;
+            fresh = true;
+        } else if (code == next && !fresh) {
+            // The entry about to be defined: the previous string followed by
+            // its own first byte.
+            const int32_t length = entries[previous].length + 1;
+            if (length >= available) {
+                addEntry(first);
+                previous = code;
+                waiting = true;
+                needRoom = true;
+                break;
+            }
+            addEntry(first);
+            copyString(out, base + previousStart, length - 1, available - (length - 1));
+            out[length - 1] = first;
+            previousStart = static_cast<int32_t>(out - base);
+            out += length;
+            previous = code;
+        } else {
+            // The end-of-data code, a code above the next free one, or a
+            // string right after a clear code: the data ends.
             break;
         }
-        if (defined) {
-            first = s.writeString(code, out);
-            s.addEntry(previous, first);
-        } else {
-            s.addEntry(previous, first);
-            s.writeString(code, out);
-        }
-        out += length;
-        left -= length;
-        previous = code;
     }
 
-    nextCode = s.nextCode;
-    codeWidth = s.codeWidth;
-    bitsLeft = s.bitsLeft;
-    input = s.input;
-    bitBuffer = s.bitBuffer;
-    bitsBuffered = s.bitsBuffered;
-    previousCode = previous;
+    nextCode = static_cast<uint16_t>(next);
+    codeWidth = static_cast<uint16_t>(width);
+    bitsLeft = bits;
+    input = in;
+    bitBuffer = buffer;
+    bitsBuffered = buffered;
+    previousCode = static_cast<uint16_t>(previous);
     previousFirst = first;
     pending = waiting;
     chainStart = fresh;
-    room = left;
-    return needRoom ? unreadBytes() : 0;
+    room -= static_cast<int32_t>(out - output);
+    if (!needRoom) {
+        ended = true;
+        return 0;
+    }
+    return unreadBytes();
 }

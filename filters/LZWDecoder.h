@@ -30,8 +30,9 @@ class LZWDecoder
     // Starts decoding bitCount bits at data. False when the table cannot be allocated.
     bool init(const unsigned char *data, int64_t bitCount);
     // Writes decoded bytes at output and lowers room by their count. Returns 0 at
-    // the end of the data; otherwise more room is needed and the result (at least 1)
-    // is the number of input bytes not yet read.
+    // the end of the data (and on every later call); otherwise more room is
+    // needed and the result (at least 1) is the number of input bytes not yet
+    // read. Bytes of the room past those reported may be used as scratch space.
     int32_t decodeStep(unsigned char *output, int32_t &room);
 
   private:
@@ -39,16 +40,19 @@ class LZWDecoder
     int32_t unreadBytes() const;
 
     std::unique_ptr<Entry[]> table;
-    // Per code: 1 when every byte of its string is the same, so that the
-    // string can be written with one fill instead of a walk along its chain.
-    std::unique_ptr<uint8_t[]> uniform;
+    // Per code: where its string starts, as an offset from the output of the
+    // decodeStep call that defined it. A code defined during the running call
+    // is copied from there; older codes are written along their prefix chain.
+    std::unique_ptr<int32_t[]> starts;
     uint16_t nextCode = 258;
     uint16_t codeWidth = 9;
     int64_t bitsLeft = 0;
     // Bytes not yet moved into bitBuffer, and the end of the data.
     const unsigned char *input = nullptr;
     const unsigned char *inputEnd = nullptr;
-    // The next bitsBuffered bits of the data, in the low bits.
+    // The next bits of the data from the most significant bit down; the top
+    // bitsBuffered of them are counted, the rest are zero or repeat the bits
+    // of the byte at input.
     uint64_t bitBuffer = 0;
     int bitsBuffered = 0;
     // The last code decoded; while pending, its string still waits to be written.
@@ -57,6 +61,8 @@ class LZWDecoder
     // The next code begins a new chain (start of data or after a clear code):
     // it must be a single byte and defines no entry.
     bool chainStart = true;
+    // Set once decodeStep has returned 0.
+    bool ended = false;
     // First byte of previousCode's string, needed when a code refers to the
     // entry that is being defined.
     uint8_t previousFirst = 0;

@@ -25,8 +25,12 @@ bool lzwDecode(const unsigned char *input, int32_t inputLength, FilterBuffer &ou
     if (!decoder.init(input, int64_t(inputLength) * 8))
         return false;
 
-    int32_t capacity = inputLength;
-    FilterBuffer buffer(new (std::nothrow) unsigned char[capacity]);
+    // LZW data of scanned and drawn images usually expands three to five
+    // times, so the buffer starts at four times the input; most streams then
+    // decode without a single copy.
+    int32_t capacity =
+        static_cast<int32_t>(std::clamp<int64_t>(int64_t(inputLength) * 4, 1024, maxOutputBytes));
+    FilterBuffer buffer(new (std::nothrow) unsigned char[static_cast<size_t>(capacity)]);
     if (!buffer)
         return false;
     int32_t room = capacity;
@@ -34,10 +38,12 @@ bool lzwDecode(const unsigned char *input, int32_t inputLength, FilterBuffer &ou
         const int32_t unread = decoder.decodeStep(buffer.get() + (capacity - room), room);
         if (unread == 0)
             break;
-        // Grow by the unread input, at least 1024 bytes, and at least by half the
-        // capacity, so that highly compressed data is not copied over and over.
-        const int64_t step = std::max<int64_t>({unread, 1024, capacity / 2});
-        if (capacity + step > maxOutputBytes)
+        // Grow by the unread input, at least 1024 bytes, and at least by the
+        // capacity, so that highly compressed data is not copied over and over;
+        // the last step stops at the size limit.
+        const int64_t step =
+            std::min<int64_t>(std::max<int64_t>({unread, 1024, capacity}), maxOutputBytes - capacity);
+        if (step <= 0)
             return false;
         const int32_t grown = static_cast<int32_t>(capacity + step);
         FilterBuffer larger(new (std::nothrow) unsigned char[grown]);

@@ -213,14 +213,18 @@ TEST(LZWDecoderTest, OutputDoesNotDependOnRoom)
     for (int32_t growth : {1, 2, 3, 5, 64, 1 << 20}) {
         LZWDecoder decoder;
         ASSERT_TRUE(decoder.init(raw.data(), int64_t(raw.size()) * 8));
-        Bytes out(reference.size() + (1 << 20) + 16);
+        // Bytes past the room given must stay as they are.
+        const unsigned char canary = 0xA5;
+        Bytes out(reference.size() + (1 << 20) + 16, canary);
         int32_t room = growth;
         int32_t capacity = growth;
         while (decoder.decodeStep(out.data() + (capacity - room), room) != 0) {
             ASSERT_LT(capacity, static_cast<int32_t>(reference.size()) + 8) << growth;
+            ASSERT_EQ(out[static_cast<size_t>(capacity)], canary) << growth;
             room += growth;
             capacity += growth;
         }
+        ASSERT_EQ(out[static_cast<size_t>(capacity)], canary) << growth;
         out.resize(static_cast<size_t>(capacity - room));
         EXPECT_EQ(out, reference) << growth;
     }
