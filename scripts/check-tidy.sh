@@ -7,4 +7,4 @@ build=${1:-build-test}
 mapfile -t files < <(git ls-files -co --exclude-standard -- 'pdf/*.cpp' 'filters/*.cpp' 'content/*.cpp' \
                      'extract/*.cpp' 'app/*.cpp' 'app/writers/*.cpp' 'shared/*.cpp' 'launcher/*.cpp')
 ((${#files[@]})) || exit 0
-printf '%s\n' "${files[@]}" | xargs -P "$(nproc)" -n 4 clang-tidy -p "$build" --quiet --warnings-as-errors='*' 2>/dev/null
+printf '%s\n' "${files[@]}" | xargs -P "$(nproc)" -n 4 clang-tidy -p "$build" --quiet --warnings-as-errors='*' --extra-arg=-Wno-unknown-warning-option 2>/dev/null
