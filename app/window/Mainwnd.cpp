@@ -360,6 +360,7 @@ void TMainWndForm::clearThumbnails()
         delete frame;
     thumbnails.clear();
     ScrollContent->resize(0, 0);
+    updateActions();
 }
 
 void TMainWndForm::addThumbnail(std::unique_ptr<ThumbnailPicture> picture)

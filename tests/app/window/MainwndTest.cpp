@@ -1,0 +1,438 @@
+#include "app/window/Mainwnd.h"
+
+#include "app/window/ExportDialog.h"
+#include "app/window/ExportFormatCode.h"
+#include "app/window/ImageViewer.h"
+#include "app/window/Thumbnail.h"
+#include "app/writers/ImageSaver.h"
+
+#include "support/PdfBuilder.h"
+#include "support/TempDir.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QLabel>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPrinter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+// A gray image object of width x height samples, all of value shade (not a
+// white-space byte, which the scanner would take for the end of the keyword).
+int grayImage(PdfBuilder &pdf, int width, int height, int shade)
+{
+    return pdf.addStream("/Type /XObject /Subtype /Image /Width " + std::to_string(width) + " /Height " +
+                             std::to_string(height) + " /ColorSpace /DeviceGray /BitsPerComponent 8",
+                         std::string(static_cast<size_t>(width * height), static_cast<char>(shade)));
+}
+
+// An image in a colour space the conversion does not handle.
+int labImage(PdfBuilder &pdf)
+{
+    return pdf.addStream("/Type /XObject /Subtype /Image /Width 2 /Height 2 "
+                         "/ColorSpace [/Lab << /WhitePoint [0.95 1 1.09] >>] /BitsPerComponent 8",
+                         std::string(12, '\x40'));
+}
+
+// A page that draws each image once, at a size of its own.
+void addPageDrawing(PdfBuilder &pdf, const std::vector<int> &images)
+{
+    std::string content;
+    std::string resources = "/XObject <<";
+    for (size_t i = 0; i < images.size(); ++i) {
+        const std::string name = "/Im" + std::to_string(i);
+        content += "q " + std::to_string(50 + i) + " 0 0 50 0 0 cm " + name + " Do Q\n";
+        resources += " " + name + " " + std::to_string(images[i]) + " 0 R";
+    }
+    pdf.addPage(content, resources + " >>");
+}
+
+// Seven images on two pages, two of which cannot be converted.
+std::string sevenImages(const TempDir &dir)
+{
+    PdfBuilder pdf;
+    addPageDrawing(pdf, {grayImage(pdf, 40, 30, 30), labImage(pdf), grayImage(pdf, 8, 8, 60),
+                         grayImage(pdf, 50, 20, 90)});
+    addPageDrawing(pdf, {grayImage(pdf, 16, 16, 120), labImage(pdf), grayImage(pdf, 3, 3, 200)});
+    const std::string path = dir.file("seven.pdf");
+    pdf.writeTo(path);
+    return path;
+}
+
+// One image on each of pages pages.
+std::string imagePerPage(const TempDir &dir, int pages)
+{
+    PdfBuilder pdf;
+    for (int p = 0; p < pages; ++p)
+        addPageDrawing(pdf, {grayImage(pdf, 10 + p, 10, 50 + 40 * p)});
+    const std::string path = dir.file("pages.pdf");
+    pdf.writeTo(path);
+    return path;
+}
+
+std::unique_ptr<Bitmap> grayBitmap(int width, int height)
+{
+    BitmapInfoHeader header;
+    header.width = width;
+    header.height = height;
+    header.bitCount = 24;
+    auto bitmap = Bitmap::create(header);
+    std::fill(bitmap->pixels.begin(), bitmap->pixels.end(), uint8_t(128));
+    return bitmap;
+}
+
+// Runs handler on the next modal widget of type T once it is shown.
+template <typename T, typename Handler> void handleNextModal(Handler handler)
+{
+    auto *timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer, handler] {
+        auto *widget = qobject_cast<T *>(QApplication::activeModalWidget());
+        if (widget == nullptr)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        handler(widget);
+    });
+    timer->start(10);
+}
+
+QString q(const std::string &text)
+{
+    return QString::fromStdString(text);
+}
+
+int codeOf(const char *keyword)
+{
+    return exportFormatCode(*findOutputFormat(keyword));
+}
+
+void postEscape(QWidget *target, QEvent::Type type)
+{
+    QCoreApplication::postEvent(target, new QKeyEvent(type, Qt::Key_Escape, Qt::NoModifier));
+}
+
+} // namespace
+
+class MainwndTest : public QObject
+{
+    Q_OBJECT
+
+  private Q_SLOTS:
+    void createdEmpty()
+    {
+        TMainWndForm window;
+        QCOMPARE(window.windowTitle(), QStringLiteral("Vextrel"));
+        QCOMPARE(window.ActionOpenPdf->text(), QStringLiteral("&Open..."));
+        QCOMPARE(window.ActionOpenPdf->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
+        QCOMPARE(window.selectedIndex(), -1);
+        QCOMPARE(window.columns(), 1);
+        QCOMPARE(window.lastExportFormat(), 76);
+        QVERIFY(window.StatusImage->text().isEmpty());
+        QVERIFY(window.ProgressBar->isHidden());
+        QVERIFY(!window.ActionClose->isEnabled());
+        QVERIFY(!window.ActionExportPdf->isEnabled());
+        QVERIFY(!window.ActionCopy->isEnabled());
+        QVERIFY(window.ActionOpenPdf->isEnabled() && window.ActionPageSetup->isEnabled());
+    }
+
+    void openShowsTheImagesThatConvert()
+    {
+        TempDir dir;
+        TMainWndForm window;
+        window.openPdf(q(sevenImages(dir)));
+        QCOMPARE(window.windowTitle(), QStringLiteral("Vextrel [seven.pdf]"));
+        QCOMPARE(window.thumbnailCount(), 5);
+        QCOMPARE(window.statusTotal(), 5);
+        QCOMPARE(window.StatusImage->text(), QStringLiteral("Image: 1 of 5"));
+        QCOMPARE(window.selectedIndex(), 0);
+        QVERIFY(window.thumbnailFrame(0)->isHighlighted());
+        QVERIFY(window.LEADImage1->hasImage());
+        QCOMPARE(window.LEADImage1->image().size(), QSize(40, 30));
+        QVERIFY(window.ProgressBar->isHidden());
+        QVERIFY(window.StatusActivity->text().isEmpty());
+        for (QAction *action : {window.ActionClose, window.ActionExportPdf, window.ActionExportPdfAll,
+                                window.ActionPrint, window.ActionCopy})
+            QVERIFY2(action->isEnabled(), qPrintable(action->text()));
+        // Thumbnails come in decoding order, one column at first.
+        QCOMPARE(window.thumbnailFrame(4)->pos(), QPoint(10, 450));
+        QCOMPARE(window.thumbnailFrame(4)->picture()->bitmap()->width(), 3);
+    }
+
+    void filesWithoutImagesGiveTheirStatus_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("missing") << "missing"
+                                 << "Error reading image from this file.";
+        QTest::newRow("not a pdf") << "garbage"
+                                   << "Error reading image from this file.";
+        QTest::newRow("locked") << "locked"
+                                << "No raster image were found in this file.";
+        QTest::newRow("no images") << "text"
+                                   << "No raster image were found in this file.";
+        QTest::newRow("none convert") << "lab"
+                                      << "No raster image were found in this file.";
+    }
+    void filesWithoutImagesGiveTheirStatus()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, status);
+        TempDir dir;
+        const std::string path = dir.file(kind.toStdString() + ".pdf");
+        PdfBuilder pdf;
+        if (kind == "garbage") {
+            std::ofstream(path) << "this is no PDF file";
+        } else if (kind == "locked") {
+            addPageDrawing(pdf, {grayImage(pdf, 4, 4, 1)});
+            pdf.encrypt("secret");
+            pdf.writeTo(path);
+        } else if (kind == "text") {
+            pdf.addPage("BT /F1 12 Tf (no pictures) Tj ET",
+                        "/Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >>");
+            pdf.writeTo(path);
+        } else if (kind == "lab") {
+            addPageDrawing(pdf, {labImage(pdf)});
+            pdf.writeTo(path);
+        }
+
+        TMainWndForm window;
+        window.openPdf(q(sevenImages(dir)));
+        window.openPdf(q(path));
+        QCOMPARE(window.windowTitle(), QStringLiteral("Vextrel [%1.pdf]").arg(kind));
+        QCOMPARE(window.StatusImage->text(), status);
+        QCOMPARE(window.thumbnailCount(), 0);
+        QCOMPARE(window.selectedIndex(), -1);
+        QVERIFY(!window.LEADImage1->hasImage());
+        QVERIFY(!window.ActionClose->isEnabled());
+        QVERIFY(!window.ActionExportPdfAll->isEnabled());
+    }
+
+    void keysMoveTheSelectionAndZoom()
+    {
+        TempDir dir;
+        TMainWndForm window;
+        window.openPdf(q(sevenImages(dir)));
+        QTest::keyClick(window.LEADImage1, Qt::Key_Up);
+        QCOMPARE(window.selectedIndex(), 0);
+        QTest::keyClick(window.LEADImage1, Qt::Key_Down);
+        QCOMPARE(window.selectedIndex(), 1);
+        QVERIFY(window.thumbnailFrame(1)->isHighlighted());
+        QVERIFY(!window.thumbnailFrame(0)->isHighlighted());
+        QCOMPARE(window.StatusImage->text(), QStringLiteral("Image: 2 of 5"));
+        QCOMPARE(window.LEADImage1->image().size(), QSize(8, 8));
+        QTest::keyClick(window.LEADImage1, Qt::Key_2, Qt::KeypadModifier);
+        QTest::keyClick(window.LEADImage1, Qt::Key_Down);
+        QTest::keyClick(window.LEADImage1, Qt::Key_Down);
+        QTest::keyClick(window.LEADImage1, Qt::Key_Down);
+        QCOMPARE(window.selectedIndex(), 4);
+
+        QTest::keyClick(window.LEADImage1, Qt::Key_Plus);
+        QTest::keyClick(window.LEADImage1, Qt::Key_Plus, Qt::KeypadModifier);
+        QCOMPARE(window.LEADImage1->zoomFactor(), 120);
+        QTest::keyClick(window.LEADImage1, Qt::Key_Minus);
+        QCOMPARE(window.LEADImage1->zoomFactor(), 110);
+    }
+
+    void aClickSelectsAThumbnail()
+    {
+        TempDir dir;
+        TMainWndForm window;
+        window.openPdf(q(sevenImages(dir)));
+        ThumbnailPicture *picture = window.thumbnailFrame(3)->picture();
+        QTest::mousePress(picture, Qt::LeftButton);
+        QVERIFY(window.thumbnailFrame(3)->isHighlighted());
+        QVERIFY(!window.thumbnailFrame(0)->isHighlighted());
+        QCOMPARE(window.selectedIndex(), 0);
+        QTest::mouseRelease(picture, Qt::LeftButton);
+        QCOMPARE(window.selectedIndex(), 3);
+        QCOMPARE(window.StatusImage->text(), QStringLiteral("Image: 4 of 5"));
+    }
+
+    void widerScrollBoxLaysOutMoreColumns()
+    {
+        TempDir dir;
+        TMainWndForm window;
+        window.resize(900, 500);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.openPdf(q(sevenImages(dir)));
+        QTest::keyClick(window.LEADImage1, Qt::Key_Down);
+        window.Splitter->setSizes({300, 600});
+        QTRY_COMPARE(window.columns(), 3);
+        QCOMPARE(window.thumbnailFrame(4)->pos(), QPoint(120, 120));
+        // The status still names the image shown.
+        QCOMPARE(window.StatusImage->text(), QStringLiteral("Image: 2 of 5"));
+    }
+
+    void escapeEndsTheDecodingPass()
+    {
+        TempDir dir;
+        const QString path = q(imagePerPage(dir, 3));
+        TMainWndForm window;
+        // Pressed during the second page: the third is not decoded.
+        QMetaObject::Connection pressing =
+            connect(window.ProgressBar, &QProgressBar::valueChanged, &window, [&window](int value) {
+                if (value == 1)
+                    postEscape(window.LEADImage1, QEvent::KeyPress);
+            });
+        window.openPdf(path);
+        disconnect(pressing);
+        QCOMPARE(window.thumbnailCount(), 2);
+        QCOMPARE(window.StatusImage->text(), QStringLiteral("Image: 1 of 2"));
+
+        // Pressed and released again before the next page: nothing stops.
+        pressing = connect(window.ProgressBar, &QProgressBar::valueChanged, &window, [&window](int value) {
+            if (value == 1) {
+                postEscape(window.LEADImage1, QEvent::KeyPress);
+                postEscape(window.LEADImage1, QEvent::KeyRelease);
+            }
+        });
+        window.openPdf(path);
+        disconnect(pressing);
+        QCOMPARE(window.thumbnailCount(), 3);
+
+        // A press queued before the open does not count.
+        postEscape(window.LEADImage1, QEvent::KeyPress);
+        window.openPdf(path);
+        QCOMPARE(window.thumbnailCount(), 3);
+    }
+
+    void droppedPdfIsOpened()
+    {
+        TempDir dir;
+        const std::string pdf = sevenImages(dir);
+        const std::string renamed = dir.file("a.pdf");
+        QVERIFY(QFile::rename(q(pdf), q(renamed)));
+        TMainWndForm window;
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(q(dir.file("b.txt"))), QUrl::fromLocalFile(q(renamed)),
+                      QUrl::fromLocalFile(q(dir.file("c.pdf")))});
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&window, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&window, &drop);
+        QTRY_COMPARE(window.windowTitle(), QStringLiteral("Vextrel [a.pdf]"));
+        QCOMPARE(window.thumbnailCount(), 5);
+
+        QVERIFY(!window.onDropFiles({q(dir.file("notes.txt")), q(dir.file("readme"))}));
+        QCOMPARE(window.windowTitle(), QStringLiteral("Vextrel [a.pdf]"));
+    }
+
+    void exportAllWritesNumberedFiles()
+    {
+        TempDir dir;
+        TMainWndForm window;
+        // Large images in a depth whose kit code once meant "small images only".
+        window.addThumbnail(std::make_unique<ThumbnailPicture>(grayBitmap(40, 40)));
+        window.addThumbnail(std::make_unique<ThumbnailPicture>(nullptr));
+        window.addThumbnail(std::make_unique<ThumbnailPicture>(grayBitmap(64, 48)));
+        window.layoutThumbnails();
+        QVERIFY(window.selectImage(2));
+        QVERIFY(window.exportAllImages(q(dir.file("pic.bmp")), findOutputFormat("BMP8")->fileFormat()));
+        QCOMPARE(QImage(q(dir.file("pic_0.bmp"))).size(), QSize(40, 40));
+        QCOMPARE(QImage(q(dir.file("pic_2.bmp"))).size(), QSize(64, 48));
+        QVERIFY(!QFileInfo::exists(q(dir.file("pic_1.bmp"))));
+        QVERIFY(!QFileInfo::exists(q(dir.file("pic.bmp"))));
+        QCOMPARE(window.selectedIndex(), 2);
+        QCOMPARE(window.LEADImage1->image().size(), QSize(64, 48));
+        QVERIFY(window.ProgressBar->isHidden());
+
+        QVERIFY(window.exportAllImages(q(dir.file("plain")), findOutputFormat("PSD8")->fileFormat()));
+        QVERIFY(QFileInfo::exists(q(dir.file("plain_0"))));
+        QVERIFY(QFileInfo::exists(q(dir.file("plain_2"))));
+    }
+
+    void exportAllErrorEndsTheCommandAndKeepsOtherFiles()
+    {
+        TempDir dir;
+        TMainWndForm window;
+        for (int i = 0; i < 3; ++i)
+            window.addThumbnail(std::make_unique<ThumbnailPicture>(grayBitmap(5, 5)));
+        window.selectImage(0);
+        const std::string pattern = dir.file("pic.png");
+        std::ofstream(pattern) << "kept";
+        QVERIFY(QDir().mkdir(q(dir.file("pic_1.png"))));
+        QString error;
+        handleNextModal<QMessageBox>([&error](QMessageBox *box) {
+            error = box->text();
+            box->accept();
+        });
+        QVERIFY(!window.exportAllImages(q(pattern), findOutputFormat("PNG24")->fileFormat()));
+        QVERIFY(error.contains(QStringLiteral("pic_1.png")));
+        QVERIFY(QFileInfo::exists(q(dir.file("pic_0.png"))));
+        QVERIFY(!QFileInfo::exists(q(dir.file("pic_2.png"))));
+        QCOMPARE(QFileInfo(q(pattern)).size(), 4);
+        QCOMPARE(window.selectedIndex(), 0);
+    }
+
+    void exportDialogPreselectsTheLastFormat()
+    {
+        TempDir dir;
+        TMainWndForm window;
+        window.addThumbnail(std::make_unique<ThumbnailPicture>(grayBitmap(6, 4)));
+        window.selectImage(0);
+        const QString name = q(dir.file("one.psd"));
+        QString firstChoice;
+        handleNextModal<ExportDialog>([&](ExportDialog *dialog) {
+            firstChoice = QString::fromLatin1(dialog->format().keyword.data());
+            dialog->setFormatCode(codeOf("PSD8"));
+            dialog->setFileName(name);
+            dialog->ExportButton->click();
+        });
+        window.exportImages(false);
+        QCOMPARE(firstChoice, QStringLiteral("PNG24"));
+        QCOMPARE(window.lastExportFormat(), codeOf("PSD8"));
+        QVERIFY(QFileInfo(name).size() > 0);
+
+        std::string_view secondChoice;
+        handleNextModal<ExportDialog>([&](ExportDialog *dialog) {
+            secondChoice = dialog->format().keyword;
+            dialog->setFormatCode(codeOf("TGA16"));
+            dialog->reject();
+        });
+        window.exportImages(false);
+        QCOMPARE(secondChoice, std::string_view("PSD8"));
+        QCOMPARE(window.lastExportFormat(), codeOf("PSD8"));
+    }
+
+    void printAndCopyUseTheViewedImage()
+    {
+        TempDir dir;
+        TMainWndForm window;
+        window.addThumbnail(std::make_unique<ThumbnailPicture>(grayBitmap(30, 20)));
+        QVERIFY(!window.printViewedImage()); // nothing viewed yet
+        window.selectImage(0);
+        const QString output = q(dir.file("printed.pdf"));
+        window.printer().setOutputFormat(QPrinter::PdfFormat);
+        window.printer().setOutputFileName(output);
+        QVERIFY(window.printViewedImage());
+        QVERIFY(QFileInfo(output).size() > 0);
+
+        window.copyImage();
+        const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+        QVERIFY(data != nullptr && data->hasFormat(QStringLiteral("image/bmp")));
+        QCOMPARE(QImage::fromData(data->data(QStringLiteral("image/png"))).size(), QSize(30, 20));
+    }
+};
+
+QTEST_MAIN(MainwndTest)
+#include "MainwndTest.moc"
