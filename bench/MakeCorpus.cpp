@@ -1,10 +1,8 @@
 // Writes a corpus of PDF files for the extraction benchmark: many images of
 // the kinds Vextrel reads (Flate RGB and gray, JPEG, indexed, CMYK, 1-bit).
 //   make_corpus <folder> [files] [images per file]
+#include "support/FixtureEncoding.h"
 #include "support/PdfBuilder.h"
-
-#include <jpeglib.h>
-#include <zlib.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,16 +12,6 @@
 
 namespace
 {
-
-std::string deflate(const std::string &data)
-{
-    uLongf size = compressBound(static_cast<uLong>(data.size()));
-    std::string out(size, '\0');
-    compress2(reinterpret_cast<Bytef *>(out.data()), &size, reinterpret_cast<const Bytef *>(data.data()),
-              static_cast<uLong>(data.size()), 6);
-    out.resize(size);
-    return out;
-}
 
 // A photo-like picture: smooth gradients plus a little noise.
 std::string picture(int width, int height, int components, std::mt19937 &random)
@@ -43,30 +31,9 @@ std::string picture(int width, int height, int components, std::mt19937 &random)
 
 std::string jpeg(const std::string &rgb, int width, int height)
 {
-    jpeg_compress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char *buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = static_cast<JDIMENSION>(width);
-    info.image_height = static_cast<JDIMENSION>(height);
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 85, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    while (info.next_scanline < info.image_height) {
-        auto *row = reinterpret_cast<JSAMPROW>(const_cast<char *>(rgb.data()) +
-                                               static_cast<size_t>(info.next_scanline) * width * 3);
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    std::string out(reinterpret_cast<char *>(buffer), size);
-    jpeg_destroy_compress(&info);
-    std::free(buffer);
-    return out;
+    JpegOptions options;
+    options.quality = 85;
+    return encodeJpeg(reinterpret_cast<const unsigned char *>(rgb.data()), width, height, 3, options);
 }
 
 std::string imageDict(int w, int h, const std::string &space, int bits, const std::string &filter)
@@ -99,7 +66,7 @@ int main(int argc, char **argv)
             switch (i % 6) {
             case 0:
                 image = pdf.addStream(imageDict(w, h, "/DeviceRGB", 8, "/FlateDecode"),
-                                      deflate(picture(w, h, 3, random)));
+                                      deflateBytes(picture(w, h, 3, random)));
                 break;
             case 1:
                 image = pdf.addStream(imageDict(w, h, "/DeviceRGB", 8, "/DCTDecode"),
@@ -107,7 +74,7 @@ int main(int argc, char **argv)
                 break;
             case 2:
                 image = pdf.addStream(imageDict(w, h, "/DeviceGray", 8, "/FlateDecode"),
-                                      deflate(picture(w, h, 1, random)));
+                                      deflateBytes(picture(w, h, 1, random)));
                 break;
             case 3: {
                 std::string indices = picture(w, h, 1, random);
@@ -121,12 +88,12 @@ int main(int argc, char **argv)
                 image = pdf.addStream(imageDict(w, h,
                                                 "[/Indexed /DeviceRGB 15 " + std::to_string(lookup) + " 0 R]",
                                                 8, "/FlateDecode"),
-                                      deflate(indices));
+                                      deflateBytes(indices));
                 break;
             }
             case 4:
                 image = pdf.addStream(imageDict(w, h, "/DeviceCMYK", 8, "/FlateDecode"),
-                                      deflate(picture(w, h, 4, random)));
+                                      deflateBytes(picture(w, h, 4, random)));
                 break;
             default: {
                 const int rowBytes = (w + 7) / 8;
@@ -136,7 +103,7 @@ int main(int argc, char **argv)
                         if (((x / 9) ^ (y / 7)) & 1)
                             bits[static_cast<size_t>(y) * rowBytes + x / 8] |=
                                 static_cast<char>(0x80 >> (x % 8));
-                image = pdf.addStream(imageDict(w, h, "/DeviceGray", 1, "/FlateDecode"), deflate(bits));
+                image = pdf.addStream(imageDict(w, h, "/DeviceGray", 1, "/FlateDecode"), deflateBytes(bits));
                 break;
             }
             }

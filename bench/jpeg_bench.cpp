@@ -2,6 +2,7 @@
 // libjpeg-turbo's own decode of the same data into a buffer.
 #include "filters/BitmapRegistry.h"
 #include "filters/Dctdecodelead.h"
+#include "support/FixtureEncoding.h"
 
 #include <benchmark/benchmark.h>
 
@@ -35,30 +36,11 @@ const std::vector<unsigned char> &sampleJpeg(bool progressive)
             p[2] = static_cast<unsigned char>(((x + y) / 8 + random() % 16) & 255);
         }
     }
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr errors;
-    cinfo.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&cinfo);
-    unsigned char *buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &buffer, &size);
-    cinfo.image_width = width;
-    cinfo.image_height = height;
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 85, TRUE);
-    if (progressive)
-        jpeg_simple_progression(&cinfo);
-    jpeg_start_compress(&cinfo, TRUE);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW row = &pixels[static_cast<size_t>(cinfo.next_scanline) * width * 3];
-        jpeg_write_scanlines(&cinfo, &row, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    jpeg.assign(buffer, buffer + size);
-    std::free(buffer);
+    JpegOptions options;
+    options.quality = 85;
+    options.progressive = progressive;
+    const std::string encoded = encodeJpeg(pixels.data(), width, height, 3, options);
+    jpeg.assign(encoded.begin(), encoded.end());
     return jpeg;
 }
 

@@ -2,10 +2,8 @@
 // Vextrel reads (Flate RGB, gray, indexed, CMYK, 1-bit CCITT-free bilevel, a
 // JPEG, an image inside a form XObject), some text and vector art.
 //   make_example <output.pdf>
+#include "support/FixtureEncoding.h"
 #include "support/PdfBuilder.h"
-
-#include <jpeglib.h>
-#include <zlib.h>
 
 #include <cmath>
 #include <cstdio>
@@ -14,16 +12,6 @@
 
 namespace
 {
-
-std::string deflate(const std::string &data)
-{
-    uLongf size = compressBound(static_cast<uLong>(data.size()));
-    std::string out(size, '\0');
-    compress2(reinterpret_cast<Bytef *>(out.data()), &size, reinterpret_cast<const Bytef *>(data.data()),
-              static_cast<uLong>(data.size()), 9);
-    out.resize(size);
-    return out;
-}
 
 std::string jpeg(int width, int height)
 {
@@ -35,29 +23,7 @@ std::string jpeg(int width, int height)
             pixels.push_back(static_cast<unsigned char>(255 * y / height));
         }
     }
-    jpeg_compress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char *buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = static_cast<JDIMENSION>(width);
-    info.image_height = static_cast<JDIMENSION>(height);
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 90, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW row = &pixels[info.next_scanline * static_cast<size_t>(width) * 3];
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    std::string out(reinterpret_cast<char *>(buffer), size);
-    jpeg_destroy_compress(&info);
-    std::free(buffer);
-    return out;
+    return encodeJpeg(pixels.data(), width, height, 3);
 }
 
 std::string imageDict(int w, int h, const std::string &space, int bits, const std::string &filter)
@@ -87,12 +53,14 @@ int main(int argc, char **argv)
     for (int y = 0; y < 96; ++y)
         for (int x = 0; x < 128; ++x)
             rgb += {static_cast<char>(x * 2), static_cast<char>(y * 2), static_cast<char>(255 - x - y)};
-    const int rgbImage = pdf.addStream(imageDict(128, 96, "/DeviceRGB", 8, "/FlateDecode"), deflate(rgb));
+    const int rgbImage =
+        pdf.addStream(imageDict(128, 96, "/DeviceRGB", 8, "/FlateDecode"), deflateBytes(rgb));
     std::string gray;
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 64; ++x)
             gray += static_cast<char>((x + y) * 2);
-    const int grayImage = pdf.addStream(imageDict(64, 64, "/DeviceGray", 8, "/FlateDecode"), deflate(gray));
+    const int grayImage =
+        pdf.addStream(imageDict(64, 64, "/DeviceGray", 8, "/FlateDecode"), deflateBytes(gray));
     std::string indexed;
     for (int y = 0; y < 40; ++y)
         for (int x = 0; x < 40; ++x)
@@ -114,7 +82,8 @@ int main(int argc, char **argv)
         for (int x = 0; x < 48; ++x)
             cmyk +=
                 {static_cast<char>(x * 5), static_cast<char>(y * 5), 0, static_cast<char>(x == y ? 200 : 0)};
-    const int cmykImage = pdf.addStream(imageDict(48, 48, "/DeviceCMYK", 8, "/FlateDecode"), deflate(cmyk));
+    const int cmykImage =
+        pdf.addStream(imageDict(48, 48, "/DeviceCMYK", 8, "/FlateDecode"), deflateBytes(cmyk));
     std::string bilevel;
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 4; ++x)

@@ -6,13 +6,13 @@
 #include "extract/pdfPage.h"
 #include "filters/BitmapRegistry.h"
 #include "filters/DdbMarker.h"
+#include "support/FixtureEncoding.h"
 #include "support/PdfBuilder.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <jpeglib.h>
-#include <zlib.h>
 
 #include <cstdio>
 #include <string>
@@ -39,41 +39,13 @@ struct OnePage {
     pdfDocument document;
 };
 
-std::string deflate(const std::string &bytes)
-{
-    uLongf size = compressBound(bytes.size());
-    std::string out(size, '\0');
-    compress(reinterpret_cast<Bytef *>(out.data()), &size, reinterpret_cast<const Bytef *>(bytes.data()),
-             bytes.size());
-    out.resize(size);
-    return out;
-}
-
 std::string grayJpeg(int width, int height, unsigned char level)
 {
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr errors;
-    cinfo.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&cinfo);
-    unsigned char *buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &buffer, &size);
-    cinfo.image_width = static_cast<JDIMENSION>(width);
-    cinfo.image_height = static_cast<JDIMENSION>(height);
-    cinfo.input_components = 1;
-    cinfo.in_color_space = JCS_GRAYSCALE;
-    jpeg_set_defaults(&cinfo);
-    jpeg_start_compress(&cinfo, TRUE);
-    std::string row(static_cast<size_t>(width), static_cast<char>(level));
-    while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW line = reinterpret_cast<JSAMPROW>(row.data());
-        jpeg_write_scanlines(&cinfo, &line, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    std::string jpeg(reinterpret_cast<char *>(buffer), size);
-    free(buffer);
-    return jpeg;
+    const std::string pixels(static_cast<size_t>(width) * height, static_cast<char>(level));
+    JpegOptions options;
+    options.inputColorSpace = JCS_GRAYSCALE;
+    options.quality = 75;
+    return encodeJpeg(reinterpret_cast<const unsigned char *>(pixels.data()), width, height, 1, options);
 }
 
 TEST(pdfImageTest, AccessorsGiveTheGridAndTheDecodedBytes)
@@ -82,7 +54,7 @@ TEST(pdfImageTest, AccessorsGiveTheGridAndTheDecodedBytes)
     const int image =
         pdf.addStream("/Type /XObject /Subtype /Image /Width 4 /Height 2 /ColorSpace /DeviceGray "
                       "/BitsPerComponent 8 /Filter /FlateDecode",
-                      deflate("ABCDEFGH"));
+                      deflateBytes("ABCDEFGH"));
     OnePage page(pdf, image);
     pdfImage *drawn = page.image();
     ASSERT_NE(drawn, nullptr);

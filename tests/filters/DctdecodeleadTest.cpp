@@ -3,6 +3,8 @@
 #include "filters/BitmapRegistry.h"
 #include "filters/DdbMarker.h"
 
+#include "support/FixtureEncoding.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -82,32 +84,14 @@ std::vector<unsigned char> makeJpeg(const JpegKind &kind)
         }
     }
 
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr errors;
-    cinfo.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&cinfo);
-    unsigned char *buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &buffer, &size);
-    cinfo.image_width = side;
-    cinfo.image_height = side;
-    cinfo.input_components = components;
-    cinfo.in_color_space = kind.input;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_colorspace(&cinfo, kind.stored);
-    jpeg_set_quality(&cinfo, 95, TRUE);
-    cinfo.write_Adobe_marker = kind.adobeMarker ? TRUE : FALSE;
-    if (kind.progressive)
-        jpeg_simple_progression(&cinfo);
-    jpeg_start_compress(&cinfo, TRUE);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW row = &pixels[static_cast<size_t>(cinfo.next_scanline) * side * components];
-        jpeg_write_scanlines(&cinfo, &row, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    std::vector<unsigned char> jpeg(buffer, buffer + size);
-    std::free(buffer);
+    JpegOptions options;
+    options.inputColorSpace = kind.input;
+    options.storedColorSpace = kind.stored;
+    options.quality = 95;
+    options.progressive = kind.progressive;
+    options.adobeMarker = kind.adobeMarker ? 1 : 0;
+    const std::string encoded = encodeJpeg(pixels.data(), side, side, components, options);
+    std::vector<unsigned char> jpeg(encoded.begin(), encoded.end());
     return jpeg;
 }
 

@@ -1,5 +1,7 @@
 #include "filters/Filter.h"
 
+#include "support/FixtureEncoding.h"
+
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -11,13 +13,7 @@ namespace
 
 std::string compress(const std::string &plain, int level = Z_DEFAULT_COMPRESSION)
 {
-    uLongf size = compressBound(plain.size());
-    std::string out(size, '\0');
-    EXPECT_EQ(compress2(reinterpret_cast<Bytef *>(out.data()), &size,
-                        reinterpret_cast<const Bytef *>(plain.data()), plain.size(), level),
-              Z_OK);
-    out.resize(size);
-    return out;
+    return deflateBytes(plain, level);
 }
 
 bool inflateText(const std::string &input, std::string &result)
