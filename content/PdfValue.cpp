@@ -1,5 +1,6 @@
 #include "content/PdfValue.h"
 
+#include "pdf/NumberConversion.h"
 #include "pdf/PDFXArray.h"
 #include "pdf/PDFXDictionary.h"
 #include "pdf/PDFXFile.h"
@@ -77,11 +78,5 @@ double arrayNumber(PDFXFile *file, const PDFXArray *array, int32_t index, double
 
 int32_t truncateToInt(double value)
 {
-    if (std::isnan(value))
-        return 0;
-    if (value >= 2147483647.0)
-        return std::numeric_limits<int32_t>::max();
-    if (value <= -2147483648.0)
-        return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(value);
+    return truncateToInt32(value);
 }

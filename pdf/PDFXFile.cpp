@@ -1,5 +1,6 @@
 #include "pdf/PDFXFile.h"
 
+#include "pdf/NumberConversion.h"
 #include "pdf/PDFLexer.h"
 #include "pdf/PDFXStream.h"
 #include "pdf/ParseContext.h"
@@ -12,19 +13,6 @@
 
 namespace
 {
-
-// A number read from the file truncated toward zero, held inside 32 bits: NaN
-// becomes 0 and out-of-range values the nearest limit.
-int32_t truncateToInt32(double value)
-{
-    if (std::isnan(value))
-        return 0;
-    if (value >= static_cast<double>(std::numeric_limits<int32_t>::max()))
-        return std::numeric_limits<int32_t>::max();
-    if (value <= static_cast<double>(std::numeric_limits<int32_t>::min()))
-        return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(value);
-}
 
 // Takes a chain of definitions apart into single, owned definitions in chain order.
 std::vector<std::unique_ptr<PDFXObject>> splitChain(PDFXObject *head)

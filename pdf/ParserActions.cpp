@@ -1,5 +1,6 @@
 #include "pdf/ParserActions.h"
 
+#include "pdf/NumberConversion.h"
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -134,12 +135,5 @@ int32_t streamLengthOf(const PDFXDictionary *dictionary)
     const PDFXObject *length = dictionary->lookup("/Length");
     if (length == nullptr)
         return 0;
-    const double value = length->getNumber();
-    if (std::isnan(value))
-        return 0;
-    if (value >= static_cast<double>(std::numeric_limits<int32_t>::max()))
-        return std::numeric_limits<int32_t>::max();
-    if (value <= static_cast<double>(std::numeric_limits<int32_t>::min()))
-        return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(value);
+    return truncateToInt32(length->getNumber());
 }

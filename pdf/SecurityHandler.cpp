@@ -1,6 +1,7 @@
 #include "pdf/SecurityHandler.h"
 
 #include "pdf/MD5.h"
+#include "pdf/NumberConversion.h"
 #include "pdf/PDFXArray.h"
 #include "pdf/PDFXFile.h"
 #include "pdf/PDFXObject.h"
@@ -34,17 +35,6 @@ bool copyStringBytes(PDFXObject *value, unsigned char *out, size_t size)
     const size_t n = string->length < size ? string->length : size;
     std::memcpy(out, text, n);
     return true;
-}
-
-int32_t truncateToInt32(double value)
-{
-    if (std::isnan(value))
-        return 0;
-    if (value >= static_cast<double>(std::numeric_limits<int32_t>::max()))
-        return std::numeric_limits<int32_t>::max();
-    if (value <= static_cast<double>(std::numeric_limits<int32_t>::min()))
-        return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(value);
 }
 
 // The 10-byte key of one indirect object: MD5 over the file key, the low three
