@@ -1,5 +1,6 @@
 // Runs the vextrel program on fixture PDFs and checks the files it writes.
 #include "support/PdfBuilder.h"
+#include "support/ShellCommand.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -17,38 +18,14 @@
 namespace
 {
 
-std::string quote(const std::string &text)
-{
-    return "'" + text + "'";
-}
-
-// Runs a shell command line (test paths only) and returns its exit status,
-// with standard output in output.
-int runCommand(const std::string &command, std::string *output = nullptr)
-{
-    std::string full = command;
-    FILE *pipe = popen(full.c_str(), "r");
-    if (pipe == nullptr)
-        return -1;
-    std::string text;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        text.append(buffer, n);
-    const int status = pclose(pipe);
-    if (output != nullptr)
-        *output = text;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 // Runs vextrel with the arguments in folder cwd, without a display.
 int vextrel(const std::vector<std::string> &arguments, const std::string &cwd, std::string *output = nullptr)
 {
     std::string command =
-        "cd " + quote(cwd) + " && env -u DISPLAY -u WAYLAND_DISPLAY " + quote(VEXTREL_PROGRAM);
+        "cd " + shellQuote(cwd) + " && env -u DISPLAY -u WAYLAND_DISPLAY " + shellQuote(VEXTREL_PROGRAM);
     for (const std::string &argument : arguments)
-        command += " " + quote(argument);
-    return runCommand(command + " 2>&1", output);
+        command += " " + shellQuote(argument);
+    return runShell(command + " 2>&1", output);
 }
 
 struct ReadImage {
@@ -63,9 +40,9 @@ ReadImage readImage(const std::string &path)
 {
     std::string output;
     ReadImage image;
-    if (runCommand("/usr/bin/python3 " + quote(std::string(E2E_SCRIPTS) + "/read_image.py") + " " +
-                       quote(path) + " 2>/dev/null",
-                   &output) != 0)
+    if (runShell("/usr/bin/python3 " + shellQuote(std::string(E2E_SCRIPTS) + "/read_image.py") + " " +
+                     shellQuote(path) + " 2>/dev/null",
+                 &output) != 0)
         return image;
     std::istringstream lines(output);
     lines >> image.format >> image.width >> image.height >> image.mode;
