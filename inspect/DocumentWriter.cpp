@@ -64,7 +64,7 @@ void writeDocument(InspectWriter &writer, PDFXFile &file)
     const int32_t permissions = permissionFlags(encrypt);
 
     writer.write("<doc");
-    writer.writeAttribute("version", formatNumber(file.version));
+    writer.writeNumberAttribute("version", file.version);
     writer.writeAttribute("optimized", boolText(hasLinearizationDictionary(file)));
     if (encrypt != nullptr)
         writer.writeAttribute("encrypt", "TRUE");

@@ -31,7 +31,7 @@ std::string numberList(const double *values, int32_t count)
     for (int32_t i = 0; i < n; ++i) {
         if (i > 0)
             text += ',';
-        text += formatNumber(values[i]);
+        appendNumber(text, values[i]);
     }
     return text;
 }
@@ -75,7 +75,7 @@ void writeFill(InspectWriter &writer, const xmlFill &fill)
 void writeStroke(InspectWriter &writer, const xmlStroke &stroke)
 {
     writer.write("<stroke");
-    writer.writeAttribute("width", formatNumber(stroke.width));
+    writer.writeNumberAttribute("width", stroke.width);
     writer.write(">");
     writeColor(writer, stroke.color);
     writer.write("</stroke>");
@@ -93,7 +93,7 @@ void writeFont(InspectWriter &writer, const xmlFont &font)
 void writeText(InspectWriter &writer, const xmlText &text)
 {
     writer.write("<text");
-    writer.writeAttribute("size", formatNumber(text.size));
+    writer.writeNumberAttribute("size", text.size);
     if (text.style != nullptr)
         writer.writeAttribute("style", text.style.get());
     writer.write(">");
@@ -120,7 +120,11 @@ void writeImage(InspectWriter &writer, const xmlImage &image)
 {
     writer.write("<image");
     writer.writeAttribute("name", orEmpty(image.name.get()));
-    writer.writeAttribute("loc", formatNumber(image.x) + "," + formatNumber(image.y));
+    std::string location;
+    appendNumber(location, image.x);
+    location += ',';
+    appendNumber(location, image.y);
+    writer.writeAttribute("loc", location);
     const struct {
         const char *name;
         double value;
@@ -130,7 +134,7 @@ void writeImage(InspectWriter &writer, const xmlImage &image)
         {"skew", image.skew},   {"rotate", image.rotate}, {"crop", image.crop},
     };
     for (const auto &measure : measures)
-        writer.writeAttribute(measure.name, formatNumber(measure.value));
+        writer.writeNumberAttribute(measure.name, measure.value);
     writer.writeAttribute("colorspace", image.color.spaceText());
     // The profile name is never known: the attribute only marks an ICC space.
     if (image.color.kind == COLORSPACE_ICCBASED)
@@ -148,7 +152,10 @@ void writeImage(InspectWriter &writer, const xmlImage &image)
         writer.writeAttribute("opi", image.opi.get());
     if (image.bitsPerComponent != 0)
         writer.writeAttribute("b", formatInteger(image.bitsPerComponent));
-    writer.writeAttribute("flatness", image.flatness >= 0.0 ? formatNumber(image.flatness) : "N/A");
+    if (image.flatness >= 0.0)
+        writer.writeNumberAttribute("flatness", image.flatness);
+    else
+        writer.writeAttribute("flatness", "N/A");
     writer.write(">");
     if (image.color.kind == COLORSPACE_SEPARATION)
         writeColor(writer, image.color);

@@ -1,5 +1,6 @@
 #include "inspect/InspectWriter.h"
 
+#include "inspect/ReportNumber.h"
 #include "inspect/XmlEscape.h"
 
 void InspectWriter::write(const char *text)
@@ -9,15 +10,34 @@ void InspectWriter::write(const char *text)
     stopValue = callback(text, userData);
 }
 
-void InspectWriter::writeAttribute(const char *name, std::string_view value)
+void InspectWriter::startAttribute(const char *name)
 {
-    if (stopValue != 0)
-        return;
     fragment.clear();
     fragment += ' ';
     fragment += name;
     fragment += "=\"";
-    appendEscaped(fragment, value);
+}
+
+void InspectWriter::finishAttribute()
+{
     fragment += '"';
     write(fragment.c_str());
+}
+
+void InspectWriter::writeAttribute(const char *name, std::string_view value)
+{
+    if (stopValue != 0)
+        return;
+    startAttribute(name);
+    appendEscaped(fragment, value);
+    finishAttribute();
+}
+
+void InspectWriter::writeNumberAttribute(const char *name, double value)
+{
+    if (stopValue != 0)
+        return;
+    startAttribute(name);
+    appendNumber(fragment, value);
+    finishAttribute();
 }

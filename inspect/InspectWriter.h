@@ -23,6 +23,8 @@ class InspectWriter
     // One fragment: a space, name, '=' and the value in double quotes, the
     // value XML-escaped.
     void writeAttribute(const char *name, std::string_view value);
+    // The same for a number written like "%g".
+    void writeNumberAttribute(const char *name, double value);
 
     bool stopped() const { return stopValue != 0; }
     // The callback's nonzero value once it stopped the report, else 0.
@@ -32,6 +34,9 @@ class InspectWriter
     void *userData;
 
   private:
+    void startAttribute(const char *name);
+    void finishAttribute();
+
     int stopValue = 0;
     std::string fragment;
 };

@@ -98,8 +98,8 @@ void writePage(InspectWriter &writer, PDFXFile &file, PDFXDictionary &page, int3
         const double urx = itemNumber(*box, 2);
         const double ury = itemNumber(*box, 3);
         const bool sideways = rotation == 90 || rotation == 270;
-        writer.writeAttribute("width", formatNumber(sideways ? ury - lly : urx - llx));
-        writer.writeAttribute("height", formatNumber(sideways ? urx - llx : ury - lly));
+        writer.writeNumberAttribute("width", sideways ? ury - lly : urx - llx);
+        writer.writeNumberAttribute("height", sideways ? urx - llx : ury - lly);
     }
     std::string filters;
     if (contentFilterText(file, page, filters))

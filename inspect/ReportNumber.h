@@ -9,5 +9,7 @@
 // trailing zeros dropped, exponent form for very large or small values
 // (612, 1.4, 0.5, 1e+06).
 std::string formatNumber(double value);
+void appendNumber(std::string &out, double value);
 // value as a decimal integer, like "%d".
 std::string formatInteger(int32_t value);
+void appendInteger(std::string &out, int32_t value);

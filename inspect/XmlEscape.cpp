@@ -56,12 +56,25 @@ void appendCharacterReference(std::string &out, uint8_t value)
     out += ';';
 }
 
+bool needsCare(uint8_t c)
+{
+    return c < 0x20 || c >= 0x80 || c == '&' || c == '<' || c == '>' || c == '"';
+}
+
 } // namespace
 
 void appendEscaped(std::string &out, std::string_view text)
 {
     size_t i = 0;
     while (i < text.size()) {
+        // Copy a run of plain characters at once.
+        size_t plain = i;
+        while (plain < text.size() && !needsCare(static_cast<uint8_t>(text[plain])))
+            ++plain;
+        out.append(text.substr(i, plain - i));
+        i = plain;
+        if (i == text.size())
+            break;
         const auto c = static_cast<uint8_t>(text[i]);
         if (c >= 0x80) {
             const size_t length = utf8SequenceLength(text, i);

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <random>
 #include <string>
 
 extern char **environ;
@@ -38,6 +39,40 @@ TEST(ReportNumber, GeneralFormatMatchesPrintf)
                              4e-320,   72.00001, 46.08};
     for (const double value : values)
         EXPECT_EQ(formatNumber(value), printed("%g", value)) << printed("%.17g", value);
+}
+
+// Values over many scales, with few and with many digits, around the limits
+// of the integer and exponent forms and at six-digit rounding boundaries.
+TEST(ReportNumber, ManyValuesMatchPrintf)
+{
+    std::mt19937_64 random(12345);
+    std::uniform_real_distribution<double> mantissa(-10.0, 10.0);
+    std::uniform_int_distribution<int> scale(-12, 12);
+    std::uniform_int_distribution<int> decimals(0, 8);
+    for (int i = 0; i < 20000; ++i) {
+        double value = mantissa(random) * std::pow(10.0, scale(random));
+        if (i % 2 == 0) {
+            // Round to a few decimals so that short forms are common.
+            const double factor = std::pow(10.0, decimals(random));
+            value = std::round(value * factor) / factor;
+        }
+        ASSERT_EQ(formatNumber(value), printed("%g", value)) << printed("%.17g", value);
+    }
+    for (const double value : {999999.0, 999999.4, 999999.6, 1e6, 99999.95, 0.000099999, 0.0001, 0.00012345,
+                               0.000123456, 0.0001234567, 123456.5, 9.999995, 1.0000005})
+        EXPECT_EQ(formatNumber(value), printed("%g", value)) << printed("%.17g", value);
+}
+
+// A short number right after a long one: the conversion buffer still holds
+// the digits of the long one behind the short text.
+TEST(ReportNumber, ShortNumberAfterALongOne)
+{
+    for (const double before : {0.12345678901234566, 1.2345678901234567e-300, 98765.432109876543}) {
+        formatNumber(before);
+        EXPECT_EQ(formatNumber(0.2), "0.2");
+        formatNumber(before);
+        EXPECT_EQ(formatNumber(3.5e-3), "0.0035");
+    }
 }
 
 TEST(ReportNumber, IntegersMatchPrintf)
