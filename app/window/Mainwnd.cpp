@@ -375,9 +375,15 @@ void TMainWndForm::addThumbnail(std::unique_ptr<ThumbnailPicture> picture)
         LEADImage1->setFocus();
     });
     thumbnails.push_back(frame);
-    // Shown at once, so that a long open fills the column as it goes.
+    // Shown at once, so that a long open fills the column as it goes. The area
+    // grows in large steps (layoutThumbnails gives it its exact size), so that
+    // the scroll bars are not redrawn for every thumbnail.
     frame->move(ThumbnailLayout::framePosition(index, columns_));
-    ScrollContent->resize(ThumbnailLayout::contentSize(thumbnailCount(), columns_));
+    const QSize needed = ThumbnailLayout::contentSize(thumbnailCount(), columns_);
+    const QSize current = ScrollContent->size();
+    if (needed.width() > current.width() || needed.height() > current.height())
+        ScrollContent->resize(std::max(needed.width(), current.width()),
+                              std::max(needed.height(), 2 * current.height()));
     frame->show();
 }
 
@@ -463,7 +469,7 @@ ThumbnailFrame *TMainWndForm::thumbnailFrame(int index) const
 void TMainWndForm::showStatus(int code)
 {
     StatusImage->setText(statusText(code, statusTotal_));
-    statusBar()->repaint();
+    StatusImage->repaint();
 }
 
 void TMainWndForm::beginProgress(int total, ProgressMode mode)
