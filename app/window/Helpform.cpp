@@ -3,10 +3,35 @@
 #include "app/UsageText.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace
+{
+
+// An 8-point font, made smaller where the lines would not fit the window
+// otherwise (the desktop's fonts may be wider than the text was laid out for).
+QFont fittingFont(QFont font, const QStringList &lines, QSize area)
+{
+    constexpr int margin = 12; // the text's own margins and the cursor
+    for (qreal size = 8.0; size >= 5.0; size -= 0.5) {
+        font.setPointSizeF(size);
+        const QFontMetrics metrics(font);
+        int widest = 0;
+        for (const QString &line : lines)
+            widest = std::max(widest, metrics.horizontalAdvance(line));
+        if (widest + margin <= area.width() && lines.size() * metrics.lineSpacing() + margin <= area.height())
+            break;
+    }
+    return font;
+}
+
+} // namespace
 
 TForm2::TForm2(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
 {
@@ -14,9 +39,6 @@ TForm2::TForm2(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWind
     setFixedSize(CLIENT_WIDTH, CLIENT_HEIGHT);
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Button);
-    QFont font = this->font();
-    font.setPointSize(8);
-    setFont(font);
 
     Memo1 = new QPlainTextEdit(this);
     Memo1->setObjectName(QStringLiteral("Memo1"));
@@ -28,6 +50,8 @@ TForm2::TForm2(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWind
     for (std::string_view line : usageLines)
         lines << QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size()));
     Memo1->setPlainText(lines.join(QLatin1Char('\n')));
+    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Memo1->setFont(fittingFont(font(), lines, QSize(CLIENT_WIDTH, CLIENT_HEIGHT)));
     Memo1->setReadOnly(true);
     Memo1->viewport()->setCursor(Qt::ArrowCursor);
     Memo1->viewport()->installEventFilter(this);

@@ -3,6 +3,7 @@
 #include "app/UsageText.h"
 
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
@@ -22,6 +23,15 @@ class HelpformTest : public QObject
         for (size_t i = 0; i < usageLines.size(); ++i)
             QCOMPARE(lines[static_cast<qsizetype>(i)],
                      QString::fromLatin1(usageLines[i].data(), qsizetype(usageLines[i].size())));
+    }
+
+    void everyLineFitsTheWindow()
+    {
+        TForm2 form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QCOMPARE(form.Memo1->horizontalScrollBar()->maximum(), 0);
+        QCOMPARE(form.Memo1->verticalScrollBar()->maximum(), 0);
     }
 
     void aClickOnTheTextCloses()
