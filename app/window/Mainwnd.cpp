@@ -346,6 +346,8 @@ void TMainWndForm::openPdf(const QString &path)
     highlightThumbnail(0);
     if (thumbnails.empty())
         showStatus(STATUS_NO_IMAGES);
+    else
+        LEADImage1->setFocus(); // ready for the zoom and navigation keys
 }
 
 void TMainWndForm::openOnFirstShow(const QString &path)
