@@ -238,6 +238,28 @@ TEST(PDFLexerTest, StreamKeywordDataAndEndstream)
     EXPECT_EQ(tokens[i + 1].code, INTEGER);
 }
 
+TEST(PDFLexerTest, StreamDataStartsAfterOneLineEnd)
+{
+    // Data that itself begins with white space (raw samples, encrypted bytes)
+    // keeps those bytes: only the keyword's own line end is consumed.
+    struct Case {
+        std::string keyword;
+        std::string data;
+    };
+    const std::vector<Case> cases = {{"stream\r\n", "\n\t x"},
+                                     {"stream\n", "\r\n x"},
+                                     {"stream\r", "\t\r x"},
+                                     {"stream  \n", "\n x"},
+                                     {"stream ", "x \n"}};
+    for (const Case &c : cases) {
+        const std::string body = c.keyword + c.data + " endstream\n";
+        const std::vector<Scanned> tokens = scanBody(body);
+        ASSERT_FALSE(tokens.empty()) << c.keyword;
+        EXPECT_EQ(tokens[0].code, STREAM);
+        EXPECT_EQ(tokens[0].second, static_cast<int32_t>(kHeader.size() + c.keyword.size())) << c.keyword;
+    }
+}
+
 TEST(PDFLexerTest, PositionCountsEveryByte)
 {
     const std::string input =
