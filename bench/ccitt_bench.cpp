@@ -175,6 +175,7 @@ void BM_CcittFilter(benchmark::State &state)
     }
     state.SetLabel(label(state.range(0)));
     state.SetBytesProcessed(state.iterations() * rowBytes * height);
+    state.counters["ratio"] = double(rowBytes) * height / double(data.raw.size());
 }
 BENCHMARK(BM_CcittFilter)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 

@@ -157,10 +157,26 @@ std::vector<CCITTCode> emptyTable(int width)
     return table;
 }
 
+// The short table of a full one: a slot keeps the code of its bits when the
+// code fits in them; where it does not, the slot sends the reader on.
+std::vector<CCITTCode> shortTable(const std::vector<CCITTCode> &full, int fullWidth, int width)
+{
+    std::vector<CCITTCode> table(std::size_t(1) << width);
+    for (std::size_t prefix = 0; prefix < table.size(); ++prefix) {
+        const CCITTCode code = full[prefix << (fullWidth - width)];
+        const bool fits = code.bits <= width && code.value != CCITT_INVALID && code.value != CCITT_ZEROS;
+        table[prefix] = fits ? code : CCITTCode{CCITT_LONG, 0};
+    }
+    return table;
+}
+
 struct Tables {
     std::vector<CCITTCode> white = emptyTable(ccittWhiteBits);
     std::vector<CCITTCode> black = emptyTable(ccittBlackBits);
     std::vector<CCITTCode> mode = emptyTable(ccittModeBits);
+    std::vector<CCITTCode> whiteShort;
+    std::vector<CCITTCode> blackShort;
+    std::vector<CCITTCode> modeShort;
 
     Tables()
     {
@@ -171,6 +187,9 @@ struct Tables {
         addCodes(black, ccittBlackBits, blackMakeUp);
         addCodes(black, ccittBlackBits, sharedCodes);
         addCodes(mode, ccittModeBits, modeCodes);
+        whiteShort = shortTable(white, ccittWhiteBits, ccittWhiteShortBits);
+        blackShort = shortTable(black, ccittBlackBits, ccittBlackShortBits);
+        modeShort = shortTable(mode, ccittModeBits, ccittModeShortBits);
     }
 };
 
@@ -193,4 +212,16 @@ const CCITTCode *ccittBlackCodes()
 const CCITTCode *ccittModeCodes()
 {
     return tables().mode.data();
+}
+const CCITTCode *ccittWhiteShortCodes()
+{
+    return tables().whiteShort.data();
+}
+const CCITTCode *ccittBlackShortCodes()
+{
+    return tables().blackShort.data();
+}
+const CCITTCode *ccittModeShortCodes()
+{
+    return tables().modeShort.data();
 }

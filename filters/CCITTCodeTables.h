@@ -13,6 +13,7 @@ enum CCITTCodeValue : int16_t {
     CCITT_INVALID = -2,     // no run code starts with these bits
     CCITT_ZEROS = -3,       // twelve zero bits: fill before an end-of-line code
     CCITT_NOT_A_MODE = -4,  // 0000001 .. 00000000001: skipped in two-dimensional rows
+    CCITT_LONG = -5,        // short tables only: the code is longer, look it up in the full table
 };
 
 // Two-dimensional modes; vertical modes are CCITT_VERTICAL_0 + (a1 - b1).
@@ -37,3 +38,14 @@ constexpr int ccittModeBits = 12;
 const CCITTCode *ccittWhiteCodes();
 const CCITTCode *ccittBlackCodes();
 const CCITTCode *ccittModeCodes();
+
+// Short tables for the common codes, small enough to stay in the first-level
+// cache: indexed by fewer bits, they hold every code that fits in those bits
+// and CCITT_LONG where a longer code, fill or an invalid pattern may start.
+constexpr int ccittWhiteShortBits = 9;
+constexpr int ccittBlackShortBits = 8;
+constexpr int ccittModeShortBits = 7;
+
+const CCITTCode *ccittWhiteShortCodes();
+const CCITTCode *ccittBlackShortCodes();
+const CCITTCode *ccittModeShortCodes();

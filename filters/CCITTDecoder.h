@@ -29,19 +29,27 @@ class CCITTDecoder
     virtual bool decodeRow(unsigned char *output, int32_t &rowEnd, int32_t room);
 
     // The encoded bits, most significant first. Past the end of the data every
-    // bit reads as 0, and bitsLeft tells how many real bits remain.
+    // bit reads as 0; such bits are counted in padding, and no code that
+    // needs them is taken.
     struct BitReader {
         const unsigned char *input = nullptr; // next byte to move into buffer
         const unsigned char *inputEnd = nullptr;
+        // The next bits from the most significant bit down; the top buffered
+        // of them are counted, the rest are zero or repeat the byte at input.
         uint64_t buffer = 0;
         int buffered = 0;
-        int64_t bitsLeft = 0;
+        // Zero bits past the end of the data among the buffered ones.
+        int padding = 0;
 
-        uint32_t peek(int count);
+        int64_t bitsLeft() const { return int64_t(inputEnd - input) * 8 + buffered - padding; }
+
+        // Makes at least 57 bits available.
+        void refill();
         void skip(int count);
         int readBit();
-        // A code of table (indexed by width bits): its value, or outOfData.
-        int32_t readCode(const CCITTCode *table, int width);
+        // A code of the short table, or of the full table where the short one
+        // sends the reader on: its value, or outOfData.
+        int32_t readCode(const CCITTCode *shortTable, int shortWidth, const CCITTCode *table, int width);
     };
     static constexpr int32_t outOfData = -100;
 
@@ -49,9 +57,9 @@ class CCITTDecoder
     enum RowResult { ROW_ENDED, ROW_OUT_OF_DATA, ROW_FAILED };
 
     bool start();
-    // Both leave in position the column the row reached.
-    RowResult decodeOneDimensional(unsigned char *row, int32_t &position);
-    RowResult decodeTwoDimensional(unsigned char *row, int32_t &position);
+    // Both leave in rowPosition the column the row reached.
+    RowResult decodeOneDimensional(unsigned char *row, int32_t &rowPosition);
+    RowResult decodeTwoDimensional(unsigned char *row, int32_t &rowPosition);
     bool finishRow(int32_t position, int32_t &rowEnd);
 
     const unsigned char *inputStart = nullptr;
@@ -61,7 +69,8 @@ class CCITTDecoder
     BitReader reader;
     // Changing elements (positions where a run ends, even indices white to
     // black) of the row above and of the row being decoded, each followed by
-    // two end entries holding columns once the row is complete.
+    // two end entries holding columns once the row is complete, and one more
+    // entry holding columns so that b2 can be read behind either end entry.
     std::unique_ptr<int32_t[]> referenceChanges;
     std::unique_ptr<int32_t[]> currentChanges;
     // Entries of referenceChanges in use, end entries included.
@@ -75,4 +84,7 @@ class CCITTDecoder
     const CCITTCode *whiteCodes = nullptr;
     const CCITTCode *blackCodes = nullptr;
     const CCITTCode *modeCodes = nullptr;
+    const CCITTCode *whiteShortCodes = nullptr;
+    const CCITTCode *blackShortCodes = nullptr;
+    const CCITTCode *modeShortCodes = nullptr;
 };

@@ -59,9 +59,11 @@ bool ccittFaxDecode(const PDFXDictionary *params, const unsigned char *input, in
     int64_t done = 0;
     for (;;) {
         if (done == allocated) {
-            // Grow by at least the minimum step and by half the rows held, so
-            // that large images are not copied over and over.
-            const int64_t more = std::min(std::max(minimumStep, allocated / 2), maxRows - allocated);
+            // Fax data of scanned pages shrinks four to twenty times, so the
+            // first buffer has room for eight times the input; after that the
+            // buffer doubles, so that large images are not copied over and over.
+            const int64_t wanted = allocated == 0 ? int64_t(inputLength) * 8 / rowBytes : allocated;
+            const int64_t more = std::min(std::max(minimumStep, wanted), maxRows - allocated);
             if (more <= 0)
                 return false;
             FilterBuffer larger(

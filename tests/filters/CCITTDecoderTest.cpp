@@ -82,6 +82,13 @@ TEST(CCITTDecoderTest, HandWrittenRows)
     const Case cases[] = {
         // White is 0, black is 1; bits past the last pixel take the last run's color.
         {"one-dimensional row", 0, 6, EOL + W2 + B4 + EOL + EOL, true, {0x3F}},
+        {"bits past a white last run are white", 0, 6, EOL + W2 + B2 + W2 + EOL + EOL, true, {0x30}},
+        {"a run ending inside the last of several bytes colors its rest",
+         0,
+         21,
+         EOL + "1000" + "0000001000" + EOL + EOL, // white 3, black 18
+         true,
+         {0x1F, 0xFF, 0xFF}},
         {"one-dimensional data needs a leading end-of-line", 0, 6, W2 + B4 + EOL + EOL, false, {}},
         {"row ending early at an end-of-line fails", 0, 8, EOL + W2 + B4 + EOL, false, {}},
         {"run past the row end fails", 0, 6, EOL + W7 + B4 + EOL, false, {}},
