@@ -1,6 +1,6 @@
 // Array: the growable pointer array used for every collection of the reader
 // and of the page model. It optionally owns its elements (ownsItems) and grows
-// by five slots at a time.
+// by five storage at a time.
 #pragma once
 
 #include <cstdint>
@@ -13,17 +13,17 @@ template <typename T> class Array
     Array &operator=(const Array &) = delete;
     virtual ~Array() { clear(ownsItems != 0); }
 
-    // Allocates newCapacity slots, keeps the old ones and nulls the rest.
+    // Allocates newCapacity storage, keeps the old ones and nulls the rest.
     virtual void grow(int32_t newCapacity)
     {
-        T *slots = new T[static_cast<uint32_t>(newCapacity)];
+        T *storage = new T[static_cast<uint32_t>(newCapacity)];
         int32_t i = 0;
         for (; i < capacity && i < newCapacity; ++i)
-            slots[i] = items[i];
+            storage[i] = items[i];
         for (; i < newCapacity; ++i)
-            slots[i] = nullptr;
+            storage[i] = nullptr;
         delete[] items;
-        items = slots;
+        items = storage;
         capacity = newCapacity;
     }
 

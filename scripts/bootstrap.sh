@@ -8,7 +8,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   flex bison libfl-dev
   zlib1g-dev libjpeg62-turbo-dev libpng-dev libtiff-dev
-  qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev
+  qt6-base-dev qt6-base-dev-tools libqt6svg6 libqt6opengl6-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev clang-format clang-tidy
   libtiff-tools libjpeg-turbo-progs poppler-utils imagemagick

@@ -20,8 +20,8 @@
 // with its own cross-reference section (listing only its own objects) and a
 // trailer whose /Prev names the previous section.
 //
-// The scanner consumes every white-space byte after the "stream" keyword, so
-// stream data that itself begins with white space loses those bytes when read.
+// Stream data follows "stream" and one line feed, so data may begin with any
+// byte, white space included.
 #pragma once
 
 #include <cstdint>
