@@ -1,6 +1,6 @@
 // Array: the growable pointer array used for every collection of the reader
 // and of the page model. It optionally owns its elements (ownsItems) and grows
-// by five storage at a time.
+// by five slots at a time.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +13,7 @@ template <typename T> class Array
     Array &operator=(const Array &) = delete;
     virtual ~Array() { clear(ownsItems != 0); }
 
-    // Allocates newCapacity storage, keeps the old ones and nulls the rest.
+    // Allocates newCapacity slots, keeps the old ones and nulls the rest.
     virtual void grow(int32_t newCapacity)
     {
         T *storage = new T[static_cast<uint32_t>(newCapacity)];
