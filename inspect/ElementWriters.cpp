@@ -23,17 +23,10 @@ const char *orEmpty(const char *text)
     return text != nullptr ? text : "";
 }
 
-// The first count values, each as a number, joined by ",".
-std::string numberList(const double *values, int32_t count)
+// The first count values of a colour (never more than it holds).
+int32_t heldCount(int32_t count)
 {
-    std::string text;
-    const int32_t n = std::clamp(count, int32_t{0}, xmlColor::maxComponents);
-    for (int32_t i = 0; i < n; ++i) {
-        if (i > 0)
-            text += ',';
-        appendNumber(text, values[i]);
-    }
-    return text;
+    return std::clamp(count, int32_t{0}, xmlColor::maxComponents);
 }
 
 const char *boolText(bool value)
@@ -57,10 +50,11 @@ void writeColor(InspectWriter &writer, const xmlColor &color)
     writer.write("<color");
     writer.writeAttribute("name", orEmpty(color.name.get()));
     writer.writeAttribute("space", space);
-    writer.writeAttribute("value", numberList(color.values, color.componentCount));
+    writer.writeNumberListAttribute("value", color.values, heldCount(color.componentCount));
     if (separation && alternate) {
         writer.writeAttribute("as", kindName(color.alternateKind));
-        writer.writeAttribute("av", numberList(color.alternateValues, color.alternateComponentCount));
+        writer.writeNumberListAttribute("av", color.alternateValues,
+                                        heldCount(color.alternateComponentCount));
     }
     writer.write("/>");
 }
@@ -120,11 +114,8 @@ void writeImage(InspectWriter &writer, const xmlImage &image)
 {
     writer.write("<image");
     writer.writeAttribute("name", orEmpty(image.name.get()));
-    std::string location;
-    appendNumber(location, image.x);
-    location += ',';
-    appendNumber(location, image.y);
-    writer.writeAttribute("loc", location);
+    const double location[2] = {image.x, image.y};
+    writer.writeNumberListAttribute("loc", location, 2);
     const struct {
         const char *name;
         double value;

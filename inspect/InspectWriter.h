@@ -6,6 +6,7 @@
 
 #include "inspect/Inspect.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,8 @@ class InspectWriter
     void writeAttribute(const char *name, std::string_view value);
     // The same for a number written like "%g".
     void writeNumberAttribute(const char *name, double value);
+    // The same for count numbers, each like "%g", joined by ",".
+    void writeNumberListAttribute(const char *name, const double *values, int32_t count);
 
     bool stopped() const { return stopValue != 0; }
     // The callback's nonzero value once it stopped the report, else 0.

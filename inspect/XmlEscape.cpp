@@ -63,6 +63,15 @@ bool needsCare(uint8_t c)
 
 } // namespace
 
+bool needsEscaping(std::string_view text)
+{
+    for (const char c : text) {
+        if (needsCare(static_cast<uint8_t>(c)))
+            return true;
+    }
+    return false;
+}
+
 void appendEscaped(std::string &out, std::string_view text)
 {
     size_t i = 0;

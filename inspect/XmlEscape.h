@@ -14,3 +14,6 @@
 //   other byte of 0x80 or more is taken as Latin-1 and written as a character
 //   reference, so text in a single-byte encoding still gives valid XML.
 void appendEscaped(std::string &out, std::string_view text);
+
+// Whether appendEscaped would change text.
+bool needsEscaping(std::string_view text);

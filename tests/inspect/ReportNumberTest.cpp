@@ -56,7 +56,9 @@ TEST(ReportNumber, ManyValuesMatchPrintf)
             const double factor = std::pow(10.0, decimals(random));
             value = std::round(value * factor) / factor;
         }
-        ASSERT_EQ(formatNumber(value), printed("%g", value)) << printed("%.17g", value);
+        // The value and its neighbours one step away.
+        for (const double near : {value, std::nextafter(value, -INFINITY), std::nextafter(value, INFINITY)})
+            ASSERT_EQ(formatNumber(near), printed("%g", near)) << printed("%.17g", near);
     }
     for (const double value : {999999.0, 999999.4, 999999.6, 1e6, 99999.95, 0.000099999, 0.0001, 0.00012345,
                                0.000123456, 0.0001234567, 123456.5, 9.999995, 1.0000005})
