@@ -17,6 +17,7 @@
 #include <iterator>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -396,6 +397,44 @@ TEST(Inspect, StopAfterAnyFragmentOfAContentRichReport)
         ASSERT_EQ(part.fragments.size(), stop);
         ASSERT_EQ(whole.text.compare(0, part.text.size(), part.text), 0) << stop;
     }
+}
+
+// Reports from several threads at once, and a report started from inside
+// another report's callback, each give the whole text.
+TEST(Inspect, ConcurrentAndNestedReports)
+{
+    PdfBuilder pdf = imageFixture();
+    TempDir dir;
+    const std::string path = dir.file("shared.pdf");
+    pdf.writeTo(path);
+    const Report alone = runReport(path);
+    ASSERT_EQ(alone.result, 0);
+
+    std::vector<Report> reports(4);
+    std::vector<std::thread> threads;
+    for (Report &report : reports)
+        threads.emplace_back([&report, &path] { report = runReport(path); });
+    for (std::thread &thread : threads)
+        thread.join();
+    for (const Report &report : reports) {
+        EXPECT_EQ(report.result, 0);
+        EXPECT_EQ(report.text, alone.text);
+    }
+
+    struct Nesting {
+        const std::string *path;
+        Report inner;
+        int calls = 0;
+    } nesting{&path, {}, 0};
+    const InspectCallback nested = [](const char *, void *userData) {
+        auto *state = static_cast<Nesting *>(userData);
+        if (state->calls++ == 1)
+            state->inner = runReport(*state->path);
+        return 0;
+    };
+    EXPECT_EQ(Inspect(path.c_str(), nested, &nesting), 0);
+    EXPECT_EQ(nesting.inner.text, alone.text);
+    EXPECT_EQ(nesting.calls, static_cast<int>(alone.fragments.size()));
 }
 
 // --- Failures ---------------------------------------------------------------
