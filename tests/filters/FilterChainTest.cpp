@@ -1,9 +1,13 @@
 #include "filters/Filter.h"
 
 #include "filters/DdbMarker.h"
+#include "pdf/PDFXBoolean.h"
+#include "pdf/PDFXDictionary.h"
+#include "pdf/PDFXNumber.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 namespace
@@ -42,6 +46,40 @@ TEST(FilterChain, DispatchesByFullName)
         std::string result;
         ASSERT_TRUE(apply(c.name, c.input, result)) << c.name;
         EXPECT_EQ(result, c.expected) << c.name;
+    }
+}
+
+char *copyKey(const char *key)
+{
+    char *copy = new char[std::strlen(key) + 1];
+    std::strcpy(copy, key);
+    return copy;
+}
+
+TEST(FilterChain, FaxRowsReadZeroAsBlackUnlessBlackIsOne)
+{
+    // Group 4, 8 columns: two all-white rows (one vertical code each), then
+    // the end-of-block codes.
+    const unsigned char fax[] = {0xc0, 0x04, 0x00, 0x40};
+    struct Case {
+        int blackIs1; // -1: absent
+        unsigned char white;
+    };
+    for (const Case c : {Case{-1, 0xff}, Case{0, 0xff}, Case{1, 0x00}}) {
+        PDFXDictionary params;
+        params.add(copyKey("/K"), new PDFXNumber(-1));
+        params.add(copyKey("/Columns"), new PDFXNumber(8));
+        if (c.blackIs1 >= 0) {
+            auto *flag = new PDFXBoolean;
+            flag->value = c.blackIs1;
+            params.add(copyKey("/BlackIs1"), flag);
+        }
+        FilterBuffer out;
+        int32_t length = 0;
+        ASSERT_TRUE(applyFilter("/CCITTFaxDecode", &params, fax, sizeof fax, out, length)) << c.blackIs1;
+        ASSERT_EQ(length, 2);
+        EXPECT_EQ(out[0], c.white) << c.blackIs1;
+        EXPECT_EQ(out[1], c.white) << c.blackIs1;
     }
 }
 
