@@ -21,6 +21,9 @@ class ImageSource
     // Colour space family codes (ColorSpaceKind) of the samples and of the
     // base or alternate space, and that space's component count.
     virtual uint8_t getColorSpace() const = 0;
+    // Component count of the sample space itself (an ICCBased profile's /N),
+    // or 0 when unknown.
+    virtual int32_t getComponents() const { return 0; }
     virtual int32_t getBaseComponents() const = 0;
     virtual uint8_t getBaseColorSpace() const = 0;
     virtual int32_t getBitsPerComponent() const = 0;

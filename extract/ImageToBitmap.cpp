@@ -63,11 +63,42 @@ uint64_t sourceIndex(int64_t out, double scale, long double half, int64_t limit)
 enum class RowCase {
     Indexed8, // one byte per sample, a colour table index
     Indexed4, // two indices per byte, rows start on a byte boundary
+    Indexed2, // four indices per byte, widened to one index per nibble
+    Indexed1, // eight indices per byte, copied bit for bit
     Cmyk8,    // four subtractive bytes per pixel, written as blue, green, red
-    Cmyk4,    // 12 bits per pixel: no bitmap can hold it
     Direct8,  // C bytes per pixel, order reversed (RGB to BGR)
-    Direct1,  // C bits per pixel, packed rows, inverted
+    Direct1,  // one bit per pixel, packed rows; stencil masks are inverted
+    Expand,   // 1, 2, 4 or 16 bits per component, widened to 8 bits per component
 };
+
+// Sample index of a packed row of bits-wide samples, widened to 0..255: the
+// high byte of a 16-bit sample, a shorter one scaled so that its largest
+// value becomes 255.
+uint8_t packedSample(const Samples &in, uint64_t rowStart, uint64_t index, int bits)
+{
+    if (bits == 16)
+        return in.at(satAdd(rowStart, satMul(index, 2)));
+    if (bits == 8)
+        return in.at(satAdd(rowStart, index));
+    const uint64_t bit = satMul(index, static_cast<uint64_t>(bits));
+    const unsigned mask = (1u << bits) - 1;
+    const unsigned value = (in.at(satAdd(rowStart, bit / 8)) >> (8 - bits - bit % 8)) & mask;
+    return static_cast<uint8_t>(value * 255 / mask);
+}
+
+// The raw index of a packed row of bits-wide samples (bits 1, 2 or 4).
+uint8_t packedIndex(const Samples &in, uint64_t rowStart, uint64_t index, int bits)
+{
+    const uint64_t bit = satMul(index, static_cast<uint64_t>(bits));
+    return static_cast<uint8_t>((in.at(satAdd(rowStart, bit / 8)) >> (8 - bits - bit % 8)) &
+                                ((1u << bits) - 1));
+}
+
+// Bytes of one packed source row of count samples of bits each.
+uint64_t packedRowBytes(uint64_t count, int bits)
+{
+    return satAdd(satMul(count, static_cast<uint64_t>(bits)), 7) / 8;
+}
 
 uint8_t subtractive(unsigned ink, unsigned black)
 {
@@ -125,8 +156,9 @@ std::vector<RgbQuad> colourTable(bool indexed, bool cmyk, int components, int64_
     return table;
 }
 
-// Bytes of decoded data that the sample grid declares.
-uint64_t declaredBytes(RowCase rowCase, uint64_t w, uint64_t h, uint64_t components)
+// Bytes of decoded data that the sample grid declares; components and bits
+// describe the source samples of the Expand case.
+uint64_t declaredBytes(RowCase rowCase, uint64_t w, uint64_t h, uint64_t components, int bits)
 {
     switch (rowCase) {
     case RowCase::Indexed8:
@@ -135,19 +167,35 @@ uint64_t declaredBytes(RowCase rowCase, uint64_t w, uint64_t h, uint64_t compone
         return satMul((w + 1) / 2, h);
     case RowCase::Cmyk8:
         return satMul(satMul(w, 4), h);
-    case RowCase::Cmyk4:
-        return satMul((satMul(w, 4) + 1) / 2, h);
+    case RowCase::Indexed2:
+        return satMul(packedRowBytes(w, 2), h);
+    case RowCase::Indexed1:
+    case RowCase::Direct1:
+        return satMul(packedRowBytes(w, 1), h);
     case RowCase::Direct8:
         return satMul(satMul(w, components), h);
-    case RowCase::Direct1:
-        return satMul((w * components + 7) / 8, h);
+    case RowCase::Expand:
+        return satMul(packedRowBytes(satMul(w, components), bits), h);
     }
     return 0;
 }
 
-void fillRow(RowCase rowCase, const Samples &in, uint8_t *out, uint32_t stride, uint64_t s, int64_t w,
-             int64_t outWidth, int components, double scale)
+// How the samples of one image are read: the row case, the components per
+// source pixel and per output pixel, the bits per component.
+struct RowLayout {
+    RowCase rowCase;
+    int components;       // C: components per output pixel (1 or 3)
+    int sourceComponents; // components per source pixel of the Expand case (1, 3 or 4)
+    int bits;
+    bool cmyk;
+    bool invert; // one-bit stencil masks show a set bit as black
+};
+
+void fillRow(const RowLayout &layout, const Samples &in, uint8_t *out, uint32_t stride, uint64_t s, int64_t w,
+             int64_t outWidth, double scale)
 {
+    const RowCase rowCase = layout.rowCase;
+    const int components = layout.components;
     const auto uw = static_cast<uint64_t>(w);
     const auto uc = static_cast<uint64_t>(components);
     switch (rowCase) {
@@ -188,24 +236,52 @@ void fillRow(RowCase rowCase, const Samples &in, uint8_t *out, uint32_t stride, 
         }
         break;
     }
-    case RowCase::Direct1: {
-        const uint64_t start = satMul((uw * uc + 7) / 8, s);
+    case RowCase::Indexed2: {
+        const uint64_t start = satMul(s, packedRowBytes(uw, 2));
         for (int64_t x = 0; x < outWidth; ++x) {
-            const uint64_t sx = sourceIndex(x, scale, 0.5L, w);
-            for (int j = 0; j < components; ++j) {
-                const uint64_t bit = sx * uc + static_cast<uint64_t>(j);
-                const uint64_t t = static_cast<uint64_t>(x) * uc + static_cast<uint64_t>(j);
-                if ((in.at(satAdd(start, bit / 8)) & (0x80 >> (bit % 8))) != 0)
-                    out[t / 8] |= static_cast<uint8_t>(0x80 >> (t % 8));
-            }
+            const uint8_t index = packedIndex(in, start, sourceIndex(x, scale, 0.5L, w), 2);
+            out[x / 2] |= (x & 1) == 0 ? static_cast<uint8_t>(index << 4) : index;
         }
-        // A set bit is ink: invert so that 0 shows as entry 1 (white).
-        for (uint32_t i = 0; i < stride; ++i)
-            out[i] = static_cast<uint8_t>(~out[i]);
         break;
     }
-    case RowCase::Cmyk4:
-        break; // never reached: Bitmap::create refuses 12 bits per pixel
+    case RowCase::Indexed1:
+    case RowCase::Direct1: {
+        const uint64_t start = satMul(packedRowBytes(uw, 1), s);
+        for (int64_t x = 0; x < outWidth; ++x) {
+            if (packedIndex(in, start, sourceIndex(x, scale, 0.5L, w), 1) != 0)
+                out[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+        }
+        // A stencil mask's set bit is shown as entry 0 (black), its clear bit
+        // as entry 1 (white). Gray samples keep their value: 0 is black.
+        if (layout.invert) {
+            for (uint32_t i = 0; i < stride; ++i)
+                out[i] = static_cast<uint8_t>(~out[i]);
+        }
+        break;
+    }
+    case RowCase::Expand: {
+        const auto sc = static_cast<uint64_t>(layout.sourceComponents);
+        const uint64_t start = satMul(s, packedRowBytes(satMul(uw, sc), layout.bits));
+        for (int64_t x = 0; x < outWidth; ++x) {
+            const uint64_t first = satMul(sourceIndex(x, scale, 0.5L, w), sc);
+            uint8_t v[4] = {0, 0, 0, 0};
+            for (uint64_t j = 0; j < sc; ++j)
+                v[j] = packedSample(in, start, satAdd(first, j), layout.bits);
+            uint8_t *pixel = out + x * components;
+            if (layout.cmyk) {
+                pixel[0] = subtractive(v[2], v[3]);
+                pixel[1] = subtractive(v[1], v[3]);
+                pixel[2] = subtractive(v[0], v[3]);
+            } else if (components == 3) {
+                pixel[0] = v[2];
+                pixel[1] = v[1];
+                pixel[2] = v[0];
+            } else {
+                pixel[0] = v[0];
+            }
+        }
+        break;
+    }
     }
 }
 
@@ -259,7 +335,14 @@ std::unique_ptr<Bitmap> imageToBitmap(ImageSource &image, double scale, int *err
     bool cmyk = false;
     if (kind == COLORSPACE_DEVICEGRAY || kind == COLORSPACE_CALGRAY || image.isImageMask()) {
         components = 1;
-    } else if (kind == COLORSPACE_DEVICERGB || kind == COLORSPACE_CALRGB || kind == COLORSPACE_ICCBASED) {
+    } else if (kind == COLORSPACE_ICCBASED) {
+        // The profile's component count tells gray, RGB and CMYK samples apart.
+        int32_t profileComponents = indexed ? image.getBaseComponents() : image.getComponents();
+        if (profileComponents == 0 && !indexed)
+            profileComponents = image.getBaseComponents();
+        components = profileComponents == 1 ? 1 : 3;
+        cmyk = profileComponents == 4;
+    } else if (kind == COLORSPACE_DEVICERGB || kind == COLORSPACE_CALRGB) {
         components = 3;
     } else if (kind == COLORSPACE_DEVICECMYK) {
         components = 3;
@@ -280,18 +363,32 @@ std::unique_ptr<Bitmap> imageToBitmap(ImageSource &image, double scale, int *err
     }
 
     const int32_t bits = image.getBitsPerComponent();
-    RowCase rowCase;
-    if (indexed && (bits == 8 || bits == 4))
-        rowCase = bits == 8 ? RowCase::Indexed8 : RowCase::Indexed4;
-    else if (!indexed && cmyk && (bits == 8 || bits == 4))
-        rowCase = bits == 8 ? RowCase::Cmyk8 : RowCase::Cmyk4;
-    else if (!indexed && !cmyk && (bits == 8 || bits == 1))
-        rowCase = bits == 8 ? RowCase::Direct8 : RowCase::Direct1;
-    else {
+    const bool packedDepth = bits == 1 || bits == 2 || bits == 4 || bits == 16;
+    RowLayout layout{RowCase::Direct8, components, cmyk ? 4 : components, bits, cmyk, image.isImageMask()};
+    int64_t bitsPerPixel = 0;
+    if (indexed && (bits == 8 || bits == 4 || bits == 2 || bits == 1)) {
+        layout.rowCase = bits == 8   ? RowCase::Indexed8
+                         : bits == 4 ? RowCase::Indexed4
+                         : bits == 2 ? RowCase::Indexed2
+                                     : RowCase::Indexed1;
+        // Two-bit indices are widened to nibbles: bitmaps have no 2-bit depth.
+        bitsPerPixel = bits == 2 ? 4 : bits;
+    } else if (!indexed && bits == 8) {
+        layout.rowCase = cmyk ? RowCase::Cmyk8 : RowCase::Direct8;
+        bitsPerPixel = 8 * int64_t(components);
+    } else if (!indexed && bits == 1 && components == 1) {
+        layout.rowCase = RowCase::Direct1;
+        bitsPerPixel = 1;
+    } else if (!indexed && packedDepth) {
+        layout.rowCase = RowCase::Expand;
+        bitsPerPixel = 8 * int64_t(components);
+    } else {
         report(errorSlot, IMAGETOBITMAP_UNSUPPORTED);
         return nullptr;
     }
-    const int64_t bitsPerPixel = indexed ? bits : int64_t(bits) * components;
+    // A colour table has room for as many entries as the depth can index.
+    if (entries > (1 << bitsPerPixel))
+        entries = static_cast<int32_t>(1 << bitsPerPixel);
 
     // Refuse pixel buffers that are too large outright, and large ones that
     // the data could fill only in small part.
@@ -303,8 +400,9 @@ std::unique_ptr<Bitmap> imageToBitmap(ImageSource &image, double scale, int *err
         const uint64_t stride =
             Bitmap::strideFor(static_cast<int32_t>(outWidth), static_cast<int>(bitsPerPixel));
         const uint64_t pixelBytes = satMul(stride, static_cast<uint64_t>(outHeight));
-        const uint64_t declared = declaredBytes(rowCase, static_cast<uint64_t>(w), static_cast<uint64_t>(h),
-                                                static_cast<uint64_t>(components));
+        const uint64_t declared =
+            declaredBytes(layout.rowCase, static_cast<uint64_t>(w), static_cast<uint64_t>(h),
+                          static_cast<uint64_t>(layout.sourceComponents), bits);
         if (pixelBytes > Bitmap::maxPixelBytes ||
             (pixelBytes > sparseBitmapBytes && declared / sparseDataFactor > samples.length)) {
             report(errorSlot, IMAGETOBITMAP_NO_MEMORY);
@@ -320,9 +418,9 @@ std::unique_ptr<Bitmap> imageToBitmap(ImageSource &image, double scale, int *err
     const std::vector<RgbQuad> table = colourTable(indexed, cmyk, components, bitsPerPixel, lookup, entries);
     std::unique_ptr<Bitmap> bitmap = Bitmap::create(header, table.data(), static_cast<int>(table.size()));
     if (bitmap == nullptr) {
-        // A refused depth (3 or 12 bits) or an empty grid is the bitmap type's
-        // refusal; with a valid shape only the allocation can have failed.
-        const bool creatable = bitsPerPixel != 3 && bitsPerPixel != 12 && outWidth > 0 && outHeight > 0;
+        // An empty grid is the bitmap type's refusal; with a valid shape only
+        // the allocation can have failed.
+        const bool creatable = outWidth > 0 && outHeight > 0;
         report(errorSlot, creatable ? IMAGETOBITMAP_NO_MEMORY : IMAGETOBITMAP_OK);
         return nullptr;
     }
@@ -330,8 +428,8 @@ std::unique_ptr<Bitmap> imageToBitmap(ImageSource &image, double scale, int *err
     for (int64_t r = 0; r < outHeight; ++r) {
         const uint64_t sr = sourceIndex(r, scale, 0.5L, h);
         const uint64_t s = static_cast<uint64_t>(h - 1) - sr;
-        fillRow(rowCase, samples, bitmap->storedRow(static_cast<int32_t>(r)), bitmap->stride(), s, w,
-                outWidth, components, scale);
+        fillRow(layout, samples, bitmap->storedRow(static_cast<int32_t>(r)), bitmap->stride(), s, w, outWidth,
+                scale);
     }
     report(errorSlot, IMAGETOBITMAP_OK);
     return bitmap;

@@ -32,6 +32,10 @@ uint8_t pdfImage::getColorSpace() const
 {
     return image->color.kind;
 }
+int32_t pdfImage::getComponents() const
+{
+    return image->color.componentCount;
+}
 int32_t pdfImage::getBaseComponents() const
 {
     return image->color.alternateComponentCount;

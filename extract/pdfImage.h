@@ -21,6 +21,7 @@ class pdfImage : public ImageSource
     double getHRes() const override;
     double getVRes() const override;
     uint8_t getColorSpace() const override;
+    int32_t getComponents() const override;
     int32_t getBaseComponents() const override;
     uint8_t getBaseColorSpace() const override;
     int32_t getBitsPerComponent() const override;

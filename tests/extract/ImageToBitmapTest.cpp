@@ -31,6 +31,7 @@ struct FakeImage : ImageSource {
     double getHRes() const override { return hres; }
     double getVRes() const override { return vres; }
     uint8_t getColorSpace() const override { return kind; }
+    int32_t getComponents() const override { return components; }
     int32_t getBaseComponents() const override { return baseComponents; }
     uint8_t getBaseColorSpace() const override { return baseKind; }
     int32_t getBitsPerComponent() const override { return bits; }
@@ -62,7 +63,7 @@ struct FakeImage : ImageSource {
 
     double width, height, hres = 72, vres = 72;
     uint8_t kind, baseKind = 0;
-    int32_t baseComponents = 0, bits;
+    int32_t components = 0, baseComponents = 0, bits;
     bool mask = false, hasPalette = false, hasData = true;
     int32_t lengthOverride = 0;
     std::vector<unsigned char> palette, paletteString, data;
@@ -229,21 +230,119 @@ TEST(ImageToBitmapTest, Indexed4BitOddWidthReadsEachRowFromAByteBoundary)
     EXPECT_EQ(rowBytes(*bitmap, 1, 4), (std::vector<uint8_t>{0x45, 0x60, 0, 0}));
 }
 
-TEST(ImageToBitmapTest, OneBitSamplesAreInvertedForGrayAndStencilMasks)
+TEST(ImageToBitmapTest, OneBitGrayKeepsItsSamplesAndStencilMasksAreInverted)
 {
     FakeImage gray(GRAY, 1, 3, 1, {0xa0});
     FakeImage mask(RGB, 1, 3, 1, {0xa0}); // a stencil mask painted in an RGB fill
     mask.mask = true;
-    for (FakeImage *image : {&gray, &mask}) {
-        auto [bitmap, code] = convert(*image);
+    struct Case {
+        FakeImage *image;
+        std::vector<uint8_t> row;
+    };
+    // Gray: sample 0 is black (entry 0), 1 white. Mask: a set bit shows as
+    // entry 0 (black); the whole row is inverted.
+    for (const Case &c : {Case{&gray, {0xa0, 0, 0, 0}}, Case{&mask, {0x5f, 0xff, 0xff, 0xff}}}) {
+        auto [bitmap, code] = convert(*c.image);
         ASSERT_NE(bitmap, nullptr);
         EXPECT_EQ(bitmap->bitCount(), 1);
         ASSERT_EQ(bitmap->colours.size(), 2u);
         EXPECT_EQ(bitmap->colours[0].red, 0);
         EXPECT_EQ(bitmap->colours[1].red, 255);
-        // sample 1 -> entry 0 (black), sample 0 -> entry 1 (white); the whole row is inverted
-        EXPECT_EQ(rowBytes(*bitmap, 0, 4), (std::vector<uint8_t>{0x5f, 0xff, 0xff, 0xff}));
+        EXPECT_EQ(rowBytes(*bitmap, 0, 4), c.row);
     }
+}
+
+TEST(ImageToBitmapTest, PackedAndSixteenBitSamplesWidenToEightBitsPerComponent)
+{
+    struct Case {
+        uint8_t kind;
+        int32_t bits;
+        int w;
+        std::vector<unsigned char> data;
+        int bitCount;
+        std::vector<uint8_t> row; // first bytes of the top row
+    };
+    const Case cases[] = {
+        {GRAY, 2, 3, {0x18}, 8, {0, 85, 170}},
+        {GRAY, 4, 2, {0xf0}, 8, {255, 0}},
+        {GRAY, 16, 2, {0x12, 0x34, 0xab, 0xcd}, 8, {0x12, 0xab}},
+        {RGB, 1, 2, {0x8c}, 24, {0, 0, 255, 255, 255, 0}},
+        {RGB, 4, 1, {0xf0, 0x80}, 24, {136, 0, 255}},
+        {RGB, 16, 1, {0xff, 0, 0x80, 0, 0x10, 0}, 24, {0x10, 0x80, 0xff}},
+        {CMYK, 4, 1, {0xf0, 0x00}, 24, {255, 255, 0}},
+        {CMYK, 1, 2, {0x10}, 24, {0, 0, 0, 255, 255, 255}},
+    };
+    for (const Case &c : cases) {
+        FakeImage image(c.kind, c.bits, c.w, 1, c.data);
+        auto [bitmap, code] = convert(image);
+        ASSERT_NE(bitmap, nullptr) << int(c.kind) << "/" << c.bits;
+        EXPECT_EQ(code, 0);
+        EXPECT_EQ(bitmap->bitCount(), c.bitCount) << int(c.kind) << "/" << c.bits;
+        EXPECT_EQ(rowBytes(*bitmap, 0, c.row.size()), c.row) << int(c.kind) << "/" << c.bits;
+    }
+
+    // Every source row starts on a byte boundary.
+    FakeImage twoRows(GRAY, 2, 3, 2, {0x18, 0xe4});
+    auto [bitmap, code] = convert(twoRows);
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(rowBytes(*bitmap, 1, 3), (std::vector<uint8_t>{255, 170, 85}));
+}
+
+TEST(ImageToBitmapTest, IccBasedSamplesFollowTheProfileComponentCount)
+{
+    FakeImage gray(ICC, 8, 2, 1, {10, 20});
+    gray.components = 1;
+    auto g = convert(gray);
+    ASSERT_NE(g.bitmap, nullptr);
+    EXPECT_EQ(g.bitmap->bitCount(), 8);
+    EXPECT_EQ(rowBytes(*g.bitmap, 0, 2), (std::vector<uint8_t>{10, 20}));
+
+    FakeImage cmyk(ICC, 8, 1, 1, {0, 0, 0, 255});
+    cmyk.components = 4;
+    auto k = convert(cmyk);
+    ASSERT_NE(k.bitmap, nullptr);
+    EXPECT_EQ(k.bitmap->bitCount(), 24);
+    EXPECT_EQ(rowBytes(*k.bitmap, 0, 3), (std::vector<uint8_t>{0, 0, 0}));
+
+    // An Indexed base profile gives its count through the base components.
+    FakeImage indexed(INDEXED, 8, 2, 1, {1, 0});
+    indexed.baseKind = ICC;
+    indexed.baseComponents = 1;
+    indexed.hasPalette = true;
+    indexed.palette = {0, 200};
+    auto i = convert(indexed);
+    ASSERT_NE(i.bitmap, nullptr);
+    ASSERT_EQ(i.bitmap->colours.size(), 2u);
+    EXPECT_EQ(i.bitmap->colours[1].green, 200);
+}
+
+TEST(ImageToBitmapTest, IndexedOneAndTwoBitIndices)
+{
+    // 2 bits: 3 x 2 indices widened to nibbles, rows from byte boundaries.
+    FakeImage two(INDEXED, 2, 3, 2, {0x18, 0xe4});
+    two.baseKind = RGB;
+    two.hasPalette = true;
+    two.palette = {0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3};
+    auto t = convert(two);
+    ASSERT_NE(t.bitmap, nullptr);
+    EXPECT_EQ(t.bitmap->bitCount(), 4);
+    EXPECT_EQ(t.bitmap->header.clrUsed, 4u);
+    EXPECT_EQ(rowBytes(*t.bitmap, 0, 2), (std::vector<uint8_t>{0x01, 0x20}));
+    EXPECT_EQ(rowBytes(*t.bitmap, 1, 2), (std::vector<uint8_t>{0x32, 0x10}));
+
+    // 1 bit: the indices are copied; a long lookup table keeps two entries.
+    FakeImage one(INDEXED, 1, 3, 1, {0xa0});
+    one.baseKind = RGB;
+    one.hasPalette = true;
+    one.palette.assign(30, 7);
+    one.palette[3] = 250;
+    auto o = convert(one);
+    ASSERT_NE(o.bitmap, nullptr);
+    EXPECT_EQ(o.bitmap->bitCount(), 1);
+    EXPECT_EQ(o.bitmap->header.clrUsed, 2u);
+    ASSERT_EQ(o.bitmap->colours.size(), 2u);
+    EXPECT_EQ(o.bitmap->colours[1].red, 250);
+    EXPECT_EQ(rowBytes(*o.bitmap, 0, 1), (std::vector<uint8_t>{0xa0}));
 }
 
 TEST(ImageToBitmapTest, UnsupportedSpacesAndDepthsGiveMinusFour)
@@ -254,9 +353,8 @@ TEST(ImageToBitmapTest, UnsupportedSpacesAndDepthsGiveMinusFour)
         uint8_t base;
     };
     const Case cases[] = {
-        {LAB, 8, 0},           {SEPARATION, 8, 0}, {PATTERN, 8, 0}, {NONE, 8, 0},
-        {INDEXED, 8, INDEXED}, {INDEXED, 8, LAB},  {GRAY, 2, 0},    {GRAY, 16, 0},
-        {GRAY, 4, 0},          {INDEXED, 1, GRAY}, {CMYK, 1, 0},    {CALGRAY, 0, 0},
+        {LAB, 8, 0},       {SEPARATION, 8, 0}, {PATTERN, 8, 0}, {NONE, 8, 0},        {INDEXED, 8, INDEXED},
+        {INDEXED, 8, LAB}, {GRAY, 3, 0},       {RGB, 12, 0},    {INDEXED, 16, GRAY}, {CALGRAY, 0, 0},
     };
     for (const Case &c : cases) {
         FakeImage image(c.kind, c.bits, 2, 2, {0, 0, 0, 0, 0, 0, 0, 0});
@@ -267,16 +365,12 @@ TEST(ImageToBitmapTest, UnsupportedSpacesAndDepthsGiveMinusFour)
     }
 }
 
-TEST(ImageToBitmapTest, ShapesTheBitmapTypeRefusesGiveNullWithCodeZero)
+TEST(ImageToBitmapTest, AnEmptyGridGivesNullWithCodeZero)
 {
-    FakeImage cmyk4(CMYK, 4, 2, 2, {0, 0, 0, 0}); // 12 bits per pixel
-    FakeImage rgb1(RGB, 1, 2, 2, {0, 0});         // 3 bits per pixel
-    FakeImage empty(GRAY, 8, 0, 5, {1, 2, 3});    // no columns
-    for (FakeImage *image : {&cmyk4, &rgb1, &empty}) {
-        auto [bitmap, code] = convert(*image);
-        EXPECT_EQ(bitmap, nullptr);
-        EXPECT_EQ(code, 0);
-    }
+    FakeImage empty(GRAY, 8, 0, 5, {1, 2, 3}); // no columns
+    auto [bitmap, code] = convert(empty);
+    EXPECT_EQ(bitmap, nullptr);
+    EXPECT_EQ(code, 0);
 }
 
 TEST(ImageToBitmapTest, MissingDataAndReadyBitmapsLeaveTheSlotAlone)
@@ -312,15 +406,15 @@ TEST(ImageToBitmapTest, ShortDataReadsMissingSamplesAsZero)
         uint8_t kind;
         int32_t bits;
     };
-    for (const Case c :
-         {Case{GRAY, 8}, Case{RGB, 8}, Case{CMYK, 8}, Case{GRAY, 1}, Case{INDEXED, 8}, Case{INDEXED, 4}}) {
+    for (const Case c : {Case{GRAY, 8}, Case{RGB, 8}, Case{CMYK, 8}, Case{GRAY, 1}, Case{INDEXED, 8},
+                         Case{INDEXED, 4}, Case{INDEXED, 2}, Case{RGB, 4}, Case{CMYK, 16}}) {
         FakeImage image(c.kind, c.bits, 9, 9, {7, 7, 7});
         image.baseKind = GRAY;
         auto [bitmap, code] = convert(image);
         ASSERT_NE(bitmap, nullptr) << int(c.kind) << "/" << c.bits;
         EXPECT_EQ(code, 0);
         // The bottom row lies far beyond the data.
-        const uint8_t expected = c.bits == 1 ? 0xff : (c.kind == CMYK ? 255 : 0);
+        const uint8_t expected = c.kind == CMYK ? 255 : 0;
         EXPECT_EQ(bitmap->storedRow(0)[0], expected) << int(c.kind) << "/" << c.bits;
     }
 }
