@@ -58,6 +58,13 @@ inline uint64_t loadBigEndian64(const unsigned char *p)
     return value;
 }
 
+// The table size at which codes of the given width become one bit wider:
+// codes are 10 bits wide from 511 entries on, 11 from 1023 and 12 from 2047.
+constexpr uint32_t nextWidthStep(int width)
+{
+    return width < 12 ? (1u << width) - 1 : UINT32_MAX;
+}
+
 // Writes the string of code back to front along its prefix chain. The chain
 // of an entry of length L has exactly L links, so the loop stays inside the
 // L bytes the caller has checked to fit.
@@ -86,7 +93,10 @@ inline void copyString(unsigned char *destination, const unsigned char *source, 
 {
     if (slack >= 16) {
         for (;;) {
-            std::memcpy(destination, source, 16);
+            // Through a temporary: the two blocks may overlap.
+            unsigned char block[16];
+            std::memcpy(block, source, 16);
+            std::memcpy(destination, block, 16);
             if (length <= 16)
                 return;
             destination += 16;
@@ -129,6 +139,10 @@ int32_t LZWDecoder::decodeStep(unsigned char *output, int32_t &room)
     // starts; previousStart is where the string of previous begins.
     uint32_t known = next;
     int32_t previousStart = 0;
+    // The length of previous's string.
+    int32_t previousLength = entries[previous].length;
+    // The table size at which codes become one bit wider.
+    uint32_t widthStep = nextWidthStep(width);
 
     // Defines the entry next as the string of previous followed by last,
     // found in the output at previousStart. A full table stays as it is until
@@ -137,11 +151,13 @@ int32_t LZWDecoder::decodeStep(unsigned char *output, int32_t &room)
         if (next >= LZWDecoder::tableSize)
             return;
         entries[next] =
-            Entry{last, static_cast<uint16_t>(entries[previous].length + 1), static_cast<int16_t>(previous)};
+            Entry{last, static_cast<uint16_t>(previousLength + 1), static_cast<int16_t>(previous)};
         entryStarts[next] = previousStart;
         ++next;
-        if (next == 511 || next == 1023 || next == 2047)
+        if (next == widthStep) {
             ++width;
+            widthStep = nextWidthStep(width);
+        }
     };
 
     if (waiting) {
@@ -159,16 +175,16 @@ int32_t LZWDecoder::decodeStep(unsigned char *output, int32_t &room)
     // starts afresh: previousStart is set before it is used.
 
     while (!needRoom) {
-        if (buffered < width) {
-            if (inEnd - in >= 8) {
-                buffer |= loadBigEndian64(in) >> buffered;
-                in += (63 - buffered) >> 3;
-                buffered |= 56;
-            } else {
-                while (buffered <= 56 && in < inEnd) {
-                    buffer |= uint64_t(*in++) << (56 - buffered);
-                    buffered += 8;
-                }
+        // Refilled before every code while eight bytes remain: a test of the
+        // bits buffered would be taken at an unpredictable one code in four.
+        if (inEnd - in >= 8) {
+            buffer |= loadBigEndian64(in) >> buffered;
+            in += (63 - buffered) >> 3;
+            buffered |= 56;
+        } else if (buffered < width) {
+            while (buffered <= 56 && in < inEnd) {
+                buffer |= uint64_t(*in++) << (56 - buffered);
+                buffered += 8;
             }
         }
         // Input that ends without an end-of-data code ends the data.
@@ -191,13 +207,17 @@ int32_t LZWDecoder::decodeStep(unsigned char *output, int32_t &room)
                 needRoom = true;
                 break;
             }
-            if (code >= known)
-                copyString(out, base + entryStarts[code], length, available - length);
-            else
+            if (code >= known) {
+                const unsigned char *source = base + entryStarts[code];
+                first = source[0];
+                copyString(out, source, length, available - length);
+            } else {
                 writeChain(entries, static_cast<int>(code), out, length);
-            first = out[0];
+                first = out[0];
+            }
             addEntry(first);
             previousStart = static_cast<int32_t>(out - base);
+            previousLength = length;
             out += length;
             previous = code;
         } else if (code < 256) {
@@ -224,16 +244,18 @@ int32_t LZWDecoder::decodeStep(unsigned char *output, int32_t &room)
                 first = static_cast<uint8_t>(code);
             }
             previousStart = static_cast<int32_t>(out - base);
+            previousLength = 1;
             *out++ = static_cast<uint8_t>(code);
         } else if (code == clearCode) {
             next = 258;
             width = 9;
+            widthStep = nextWidthStep(width);
             known = 258;
             fresh = true;
         } else if (code == next && !fresh) {
             // The entry about to be defined: the previous string followed by
             // its own first byte.
-            const int32_t length = entries[previous].length + 1;
+            const int32_t length = previousLength + 1;
             if (length >= available) {
                 addEntry(first);
                 previous = code;
@@ -245,6 +267,7 @@ int32_t LZWDecoder::decodeStep(unsigned char *output, int32_t &room)
             copyString(out, base + previousStart, length - 1, available - (length - 1));
             out[length - 1] = first;
             previousStart = static_cast<int32_t>(out - base);
+            previousLength = length;
             out += length;
             previous = code;
         } else {
