@@ -87,13 +87,14 @@ inline uint8_t firstByte(const Entry *table, int code)
 // destination: the string was written earlier in the same output. With slack
 // bytes of room behind the string it copies whole 16-byte blocks; the bytes
 // past the string are overwritten by the strings that follow. Each block is
-// loaded before it is stored, and the bytes a block takes from the string are
-// all in place before the copy starts, so short distances need no care.
+// loaded whole before it is stored, and the bytes a block takes from the
+// string are all in place before the copy starts, so a source that lies
+// closer than 16 bytes before the destination needs no care.
 inline void copyString(unsigned char *destination, const unsigned char *source, int32_t length, int64_t slack)
 {
     if (slack >= 16) {
         for (;;) {
-            // Through a temporary: the two blocks may overlap.
+            // Through a temporary: the two blocks may overlap, which memcpy does not allow.
             unsigned char block[16];
             std::memcpy(block, source, 16);
             std::memcpy(destination, block, 16);

@@ -117,19 +117,24 @@ TEST(LZWDecoderTest, CodeWidthStepsAndFullTable)
 
 TEST(LZWDecoderTest, StepStopsWhenStringDoesNotFitAndResumes)
 {
-    // A, AA, AAA in 45 bits (6 bytes).
-    const Bytes input = CodeWriter().put9({256, 65, 258, 259, 257}).bytes;
+    // A, AA, AAA and the end code, then B and another end code that must not
+    // be read: 63 bits (8 bytes).
+    const Bytes input = CodeWriter().put9({256, 65, 258, 259, 257, 66, 257}).bytes;
     LZWDecoder decoder;
     ASSERT_TRUE(decoder.init(input.data(), int64_t(input.size()) * 8));
     unsigned char out[16] = {};
     int32_t room = 3;
-    // AA needs room for its two bytes and one to spare; 21 bits (2 bytes) are unread.
-    EXPECT_EQ(decoder.decodeStep(out, room), 2);
+    // AA needs room for its two bytes and one to spare; 36 bits (4 bytes) are unread.
+    EXPECT_EQ(decoder.decodeStep(out, room), 4);
     EXPECT_EQ(room, 2);
     room += 10;
     EXPECT_EQ(decoder.decodeStep(out + 1, room), 0);
     EXPECT_EQ(room, 12 - 5);
     EXPECT_EQ(std::string(reinterpret_cast<char *>(out), 6), "AAAAAA");
+    // Once ended, the decoder stays ended and writes nothing.
+    EXPECT_EQ(decoder.decodeStep(out + 6, room), 0);
+    EXPECT_EQ(room, 12 - 5);
+    EXPECT_EQ(out[6], 0);
 }
 
 TEST(LZWDecoderTest, StringWaitingWhenInputEndsIsNotLost)
