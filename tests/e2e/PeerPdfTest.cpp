@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -23,7 +24,7 @@ TEST(PeerPdf, ImagesMatchPdfimages)
               0)
         << names;
     std::istringstream list(names);
-    int checked = 0;
+    int files = 0;
     for (std::string name; std::getline(list, name);) {
         const std::string base = name.substr(0, name.size() - 4);
         const std::string pdf = dir.file(name);
@@ -33,14 +34,27 @@ TEST(PeerPdf, ImagesMatchPdfimages)
         ASSERT_EQ(runShell("env -u DISPLAY " + shellQuote(VEXTREL_PROGRAM) + " " + shellQuote(pdf) +
                            " PNG24 " + shellQuote(dir.file("ours-" + base))),
                   0);
-        std::string difference;
-        runShell("compare -metric AE " + shellQuote(dir.file("ref-" + base + "-000.png")) + " " +
-                     shellQuote(dir.file("ours-" + base + "0.png")) + " null: 2>&1",
-                 &difference);
-        EXPECT_EQ(difference, "0") << name;
-        ++checked;
+        // The files draw every image once, so both readers list the same
+        // images in the same order: ref-<base>-000.png .. and ours-<base>0.png ..
+        int images = 0;
+        for (;; ++images) {
+            char number[8];
+            std::snprintf(number, sizeof number, "-%03d", images);
+            const std::string ref = dir.file("ref-" + base + number + ".png");
+            const std::string ours = dir.file("ours-" + base + std::to_string(images) + ".png");
+            const bool haveRef = std::filesystem::exists(ref), haveOurs = std::filesystem::exists(ours);
+            EXPECT_EQ(haveRef, haveOurs) << name << " image " << images;
+            if (!haveRef || !haveOurs)
+                break;
+            std::string difference;
+            runShell("compare -metric AE " + shellQuote(ref) + " " + shellQuote(ours) + " null: 2>&1",
+                     &difference);
+            EXPECT_EQ(difference, "0") << name << " image " << images;
+        }
+        EXPECT_GT(images, 0) << name;
+        ++files;
     }
-    EXPECT_EQ(checked, 5);
+    EXPECT_EQ(files, 10);
 }
 
 } // namespace
