@@ -243,6 +243,26 @@ TEST_F(PDFXFileTest, StreamLengthsComeFromDirectAndIndirectValues)
     }
 }
 
+TEST_F(PDFXFileTest, StreamDataBeginningWithWhiteSpaceKeepsItAndTheObjectsAfterIt)
+{
+    // Raw samples or encrypted bytes may start with white space; taking them as
+    // part of the keyword's line end would shift the data onto "endstream" and
+    // hide every object up to the next stream's end.
+    PdfBuilder pdf;
+    const std::string data = "\n\r\t  samples";
+    const int stream = pdf.addStream("", data);
+    const int after = pdf.addObject("<< /After true >>");
+    pdf.addStream("", "second");
+    const std::string bytes = pdf.build();
+    PDFXFile file;
+    ASSERT_EQ(openBuilt(pdf, file), 0);
+    const auto *streamData = static_cast<const PDFXStream *>(file.getObject(stream))->streamData.get();
+    EXPECT_EQ(streamData->rawLength, static_cast<int32_t>(data.size()));
+    EXPECT_EQ(bytes.compare(static_cast<size_t>(streamData->offset), data.size(), data), 0);
+    ASSERT_NE(file.getObject(after), nullptr);
+    EXPECT_EQ(file.getObject(after)->type, PDFX_DICTIONARY);
+}
+
 TEST_F(PDFXFileTest, InputStaysReadableAfterOpen)
 {
     PdfBuilder pdf;
