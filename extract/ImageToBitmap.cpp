@@ -350,6 +350,13 @@ std::unique_ptr<Bitmap> imageToBitmap(ImageSource &image, double scale, int *err
     } else if (kind == COLORSPACE_DEVICEN) {
         components = 3;
         cmyk = image.getBaseComponents() == 4;
+        // The samples are read as if they were of the alternate space; with a
+        // different number of colorants they would come out as noise.
+        const int32_t colorants = indexed ? 0 : image.getComponents();
+        if (colorants != 0 && colorants != (cmyk ? 4 : 3)) {
+            report(errorSlot, IMAGETOBITMAP_UNSUPPORTED);
+            return nullptr;
+        }
     } else {
         report(errorSlot, IMAGETOBITMAP_UNSUPPORTED);
         return nullptr;

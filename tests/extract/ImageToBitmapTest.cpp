@@ -138,6 +138,16 @@ TEST(ImageToBitmapTest, CmykSubtractsWithSaturation)
     auto dn = convert(deviceN);
     ASSERT_NE(dn.bitmap, nullptr);
     EXPECT_EQ(rowBytes(*dn.bitmap, 0, 3), (std::vector<uint8_t>{0, 0, 0}));
+
+    // Four colorants over CMYK are read as CMYK; two are not read at all.
+    deviceN.components = 4;
+    EXPECT_NE(convert(deviceN).bitmap, nullptr);
+    FakeImage twoColorants(DEVICEN, 8, 2, 1, {0, 0, 0, 255});
+    twoColorants.components = 2;
+    twoColorants.baseComponents = 4;
+    auto two = convert(twoColorants);
+    EXPECT_EQ(two.bitmap, nullptr);
+    EXPECT_EQ(two.code, -4);
 }
 
 TEST(ImageToBitmapTest, IndexedColourTables)
