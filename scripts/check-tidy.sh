@@ -5,6 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-test}
 mapfile -t files < <(git ls-files -co --exclude-standard -- 'pdf/*.cpp' 'filters/*.cpp' 'content/*.cpp' \
-                     'extract/*.cpp' 'app/*.cpp' 'app/writers/*.cpp' 'shared/*.cpp' 'launcher/*.cpp')
+                     'extract/*.cpp' 'app/*.cpp' 'app/writers/*.cpp' 'app/window/*.cpp' 'shared/*.cpp' \
+                     'launcher/*.cpp' 'inspect/*.cpp')
 ((${#files[@]})) || exit 0
 printf '%s\n' "${files[@]}" | xargs -P "$(nproc)" -n 4 clang-tidy -p "$build" --quiet --warnings-as-errors='*' --extra-arg=-Wno-unknown-warning-option 2>/dev/null
