@@ -12,7 +12,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev clang-format clang-tidy
   libtiff-tools libjpeg-turbo-progs poppler-utils imagemagick
-  time bc python3 python3-pil python3-reportlab img2pdf qpdf ghostscript
+  locales time bc python3 python3-pil python3-reportlab img2pdf qpdf ghostscript
   xvfb xauth xdg-utils libxcb1-dev qt6-image-formats-plugins
 )
 
