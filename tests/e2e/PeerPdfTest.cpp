@@ -38,7 +38,7 @@ TEST(PeerPdf, ImagesMatchPdfimages)
         // images in the same order: ref-<base>-000.png .. and ours-<base>0.png ..
         int images = 0;
         for (;; ++images) {
-            char number[8];
+            char number[16];
             std::snprintf(number, sizeof number, "-%03d", images);
             const std::string ref = dir.file("ref-" + base + number + ".png");
             const std::string ours = dir.file("ours-" + base + std::to_string(images) + ".png");
