@@ -1,6 +1,7 @@
 #include "filters/Filter.h"
 
 #include "filters/CCITTDecoder.h"
+#include "pdf/NumberConversion.h"
 #include "pdf/PDFXDictionary.h"
 #include "pdf/PDFXObject.h"
 
@@ -25,14 +26,9 @@ int32_t integerParameter(const PDFXDictionary *params, const char *key, int32_t 
     const PDFXObject *value = params->lookup(key);
     if (value == nullptr || value->type != PDFX_NUMBER)
         return fallback;
-    const double number = std::trunc(value->getNumber());
-    if (std::isnan(number))
+    if (std::isnan(value->getNumber()))
         return fallback;
-    if (number >= 2147483647.0)
-        return INT32_MAX;
-    if (number <= -2147483648.0)
-        return INT32_MIN;
-    return static_cast<int32_t>(number);
+    return truncateToInt32(value->getNumber());
 }
 
 } // namespace
