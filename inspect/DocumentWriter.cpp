@@ -8,6 +8,7 @@
 #include "pdf/PDFXDictionary.h"
 #include "pdf/PDFXFile.h"
 
+#include <cmath>
 #include <cstdint>
 
 namespace
@@ -29,13 +30,23 @@ bool hasLinearizationDictionary(const PDFXFile &file)
 }
 
 // The permission flags of the encryption dictionary; both shown bits set
-// when there is none or its /P is not a number held in it.
+// when there is none or its /P is not a number held in it. /P is a 32-bit
+// field that some writers give as an unsigned number (4294967292 for -4), so
+// the truncated value keeps its low 32 bits instead of being clamped, which
+// would set every bit of a large value.
 int32_t permissionFlags(const PDFXDictionary *encrypt)
 {
     const PDFXObject *flags = encrypt != nullptr ? encrypt->lookup("/P") : nullptr;
     if (flags == nullptr || flags->type != PDFX_NUMBER)
         return permissionPrint | permissionModify;
-    return truncateToInt(flags->getNumber());
+    const double value = std::trunc(flags->getNumber());
+    if (!std::isfinite(value))
+        return 0;
+    constexpr double wordRange = 4294967296.0;
+    double low = std::fmod(value, wordRange);
+    if (low < 0)
+        low += wordRange;
+    return static_cast<int32_t>(static_cast<uint32_t>(low));
 }
 
 // An info entry that holds a string itself (a reference or a name gives none).

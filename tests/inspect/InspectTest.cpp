@@ -297,6 +297,35 @@ TEST(Inspect, PermissionBitsOfAnOpenableEncryptedDocument)
     }
 }
 
+// /P as some writers give it: unsigned (as a real, which keeps all its
+// digits), a fraction, or not a number at all. The dictionary has no /U, so
+// the document is locked, which leaves the permission attributes in place.
+TEST(Inspect, PermissionBitsOfUnusualPValues)
+{
+    const struct {
+        const char *p;
+        const char *expected;
+    } cases[] = {
+        {"/P 4294967292.0", " editable=\"TRUE\" printable=\"TRUE\""},
+        {"/P 4294967284.0", " editable=\"FALSE\" printable=\"TRUE\""},
+        {"/P 4294967288.0", " editable=\"TRUE\" printable=\"FALSE\""},
+        {"/P -11.9", " editable=\"FALSE\" printable=\"TRUE\""},
+        {"/P (-4)", " editable=\"TRUE\" printable=\"TRUE\""},
+        {"", " editable=\"TRUE\" printable=\"TRUE\""},
+    };
+    for (const auto &c : cases) {
+        PdfBuilder pdf;
+        pdf.addPage("");
+        const int encrypt = pdf.addObject(std::string("<< /Filter /Standard /V 1 /R 2 ") + c.p + " >>");
+        pdf.setTrailerEntries("/Encrypt " + ref(encrypt));
+        const Report report = reportOf(pdf);
+        ASSERT_EQ(report.result, 0);
+        EXPECT_NE(report.text.find(" encrypt=\"TRUE\"" + std::string(c.expected) + " filesize="),
+                  std::string::npos)
+            << c.p << ": " << startTag(report.text, "doc");
+    }
+}
+
 TEST(Inspect, PageSizeFollowsRotation)
 {
     const struct {
