@@ -315,7 +315,7 @@ class ContentRun
     void collect(const char *token, bool replace);
     void showText(const char *token, size_t length);
     void paint(bool stroke, bool fill);
-    void deviceColor(xmlColor &color, uint8_t kind);
+    void deviceColor(xmlColor &color, PDFXObject *&tint, uint8_t kind);
     double strokeWidth() const { return std::sqrt(std::abs(ctm[0] * ctm[3] - ctm[1] * ctm[2])) * lineWidth; }
 
     PDFXFile *file;
@@ -489,8 +489,11 @@ void ContentRun::paint(bool stroke, bool fill)
     segmentCount = 0;
 }
 
-void ContentRun::deviceColor(xmlColor &color, uint8_t kind)
+void ContentRun::deviceColor(xmlColor &color, PDFXObject *&tint, uint8_t kind)
 {
+    // A device space has no tint transform: the one of an earlier Separation
+    // must not turn later sc/scn values of this colour into alternate values.
+    tint = nullptr;
     color.setName(nullptr);
     color.setSpace(kind, 0);
     setColorFromOperands(color, window.operands(), OperandWindow::size);
@@ -526,22 +529,22 @@ void ContentRun::handleOperator(Op op)
             text.moveText(window.number(5), window.number(6));
         return;
     case Op::FillCmyk:
-        deviceColor(fillColor, COLORSPACE_DEVICECMYK);
+        deviceColor(fillColor, fillTint, COLORSPACE_DEVICECMYK);
         return;
     case Op::StrokeCmyk:
-        deviceColor(strokeColor, COLORSPACE_DEVICECMYK);
+        deviceColor(strokeColor, strokeTint, COLORSPACE_DEVICECMYK);
         return;
     case Op::FillRgb:
-        deviceColor(fillColor, COLORSPACE_DEVICERGB);
+        deviceColor(fillColor, fillTint, COLORSPACE_DEVICERGB);
         return;
     case Op::StrokeRgb:
-        deviceColor(strokeColor, COLORSPACE_DEVICERGB);
+        deviceColor(strokeColor, strokeTint, COLORSPACE_DEVICERGB);
         return;
     case Op::FillGray:
-        deviceColor(fillColor, COLORSPACE_DEVICEGRAY);
+        deviceColor(fillColor, fillTint, COLORSPACE_DEVICEGRAY);
         return;
     case Op::StrokeGray:
-        deviceColor(strokeColor, COLORSPACE_DEVICEGRAY);
+        deviceColor(strokeColor, strokeTint, COLORSPACE_DEVICEGRAY);
         return;
     case Op::FillSpace:
     case Op::StrokeSpace: {

@@ -171,6 +171,27 @@ TEST_F(ContentInterpreterTest, PaintsCarryColoursAndScaledWidth)
     EXPECT_DOUBLE_EQ(arts.at(0)->stroke->width, 1.0);
 }
 
+TEST_F(ContentInterpreterTest, TintTransformAppliesOnlyInItsSeparation)
+{
+    // A spot colour turns its tint into CMYK alternate values; once rg has
+    // left the space, sc sets plain RGB values without alternates.
+    PageResources found = resources();
+    found.colorSpaces =
+        doc.dictionary("<< /CS0 [/Separation /Spot /DeviceCMYK << /FunctionType 2 /Domain [0 1] "
+                       "/C0 [0 0 0 0] /C1 [1 0.5 0 0] /N 1 >>] >>");
+    run("/CS0 cs 0.5 scn 0 0 m 1 1 l f 1 0 0 rg 0.2 0.3 0.4 sc 0 0 m 1 1 l f", found);
+    ASSERT_EQ(arts.count(), 2);
+    const xmlColor &spot = *arts.at(0)->fill;
+    EXPECT_EQ(spot.kind, COLORSPACE_SEPARATION);
+    ASSERT_EQ(spot.alternateComponentCount, 4);
+    EXPECT_DOUBLE_EQ(spot.alternateValues[0], 0.5);
+    EXPECT_DOUBLE_EQ(spot.alternateValues[1], 0.25);
+    const xmlColor &rgb = *arts.at(1)->fill;
+    EXPECT_EQ(rgb.kind, COLORSPACE_DEVICERGB);
+    EXPECT_EQ(rgb.alternateComponentCount, 0);
+    EXPECT_DOUBLE_EQ(rgb.values[2], 0.4);
+}
+
 TEST_F(ContentInterpreterTest, TextSizesAndPaints)
 {
     struct Case {
