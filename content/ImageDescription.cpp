@@ -185,5 +185,9 @@ bool sameImage(const xmlImage &first, const xmlImage &second)
         if (!sameText(first.filters.at(i), second.filters.at(i)))
             return false;
     }
-    return sameText(first.opi.get(), second.opi.get());
+    if (!sameText(first.opi.get(), second.opi.get()))
+        return false;
+    // Forms have resources of their own, so two different XObjects can share
+    // a resource name, size and colour; both are images of the page.
+    return first.stream == second.stream;
 }

@@ -18,6 +18,6 @@ std::unique_ptr<xmlImage> describeImage(PDFXFile *file, PDFXStream *stream, cons
                                         const double *ctm, const xmlColor &fillColor);
 
 // Same resource name, placed size, resolution, scale, skew, rotation, colour,
-// filters and OPI file. Position, crop, bits, flatness, mask flag and stream
-// are not compared, so one XObject drawn at several places counts once.
+// filters, OPI file and image stream. Position, crop, bits, flatness and mask
+// flag are not compared, so one XObject drawn at several places counts once.
 bool sameImage(const xmlImage &first, const xmlImage &second);

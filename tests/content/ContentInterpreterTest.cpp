@@ -333,6 +333,23 @@ TEST_F(ContentInterpreterTest, FormsShareTheCallersMatrix)
     EXPECT_EQ(arts.at(1)->fill->kind, COLORSPACE_DEVICEGRAY);
 }
 
+TEST_F(ContentInterpreterTest, FormsWithTheirOwnImageUnderOneName)
+{
+    // Two forms each name their own image /Im1; a third names the page's.
+    // Each distinct XObject is listed once, whatever name it is drawn by.
+    const int other = doc.addStream("<< /Subtype /Image /Width 4 /Height 2 /ColorSpace /DeviceGray >>", "");
+    const int first = addForm("q 10 0 0 10 0 0 cm /Im1 Do Q");
+    const int second =
+        doc.addStream("<< /Subtype /Form /Resources << /XObject << /Im1 " + ref(other) + " >> >> >>",
+                      "q 10 0 0 10 0 0 cm /Im1 Do Q");
+    const int third = addForm("q 10 0 0 10 0 0 cm /Im1 Do Q");
+    run("/Fm1 Do /Fm2 Do /Fm3 Do",
+        resources("/Fm1 " + ref(first) + " /Fm2 " + ref(second) + " /Fm3 " + ref(third)));
+    ASSERT_EQ(images.count(), 2);
+    EXPECT_EQ(images.at(0)->stream, doc.streamObject(image));
+    EXPECT_EQ(images.at(1)->stream, doc.streamObject(other));
+}
+
 TEST_F(ContentInterpreterTest, FormsThatDrawThemselvesEnd)
 {
     // Fm1 draws itself; Fm2 and Fm3 draw each other. Each draws the image

@@ -143,9 +143,10 @@ TEST(ImageDescriptionTest, EqualityIgnoresPlaceButNotSize)
     EXPECT_FALSE(sameImage(*first, *describeImage(&doc.file, stream, "/Im1", larger, grayOne())));
     EXPECT_FALSE(sameImage(*first, *describeImage(&doc.file, stream, "/Im2", here, grayOne())));
 
-    // Another stream with the same name, size, colour and filters counts as the same image.
+    // Another stream with the same name, size, colour and filters (as the
+    // resources of two forms may give) is another image.
     PDFXStream *twin = doc.stream("<< /Width 4 /Height 4 /Filter [/FlateDecode] >>", "");
-    EXPECT_TRUE(sameImage(*first, *describeImage(&doc.file, twin, "/Im1", there, grayOne())));
+    EXPECT_FALSE(sameImage(*first, *describeImage(&doc.file, twin, "/Im1", here, grayOne())));
     PDFXStream *unfiltered = doc.stream("<< /Width 4 /Height 4 >>", "");
     EXPECT_FALSE(sameImage(*first, *describeImage(&doc.file, unfiltered, "/Im1", here, grayOne())));
 
