@@ -11,6 +11,7 @@
 #include "pdf/PDFXDictionary.h"
 #include "pdf/PDFXStream.h"
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <unordered_set>
@@ -83,7 +84,9 @@ bool usesPostScript(PDFXFile &file, PDFXDictionary &page)
 
 int32_t pageRotation(PDFXFile &file, PDFXDictionary &page)
 {
-    return truncateToInt(findRotation(&file, &page) + 0.5);
+    // Rounded to the nearest degree: truncating value + 0.5 toward zero would
+    // turn -90 into -89.
+    return truncateToInt(std::floor(findRotation(&file, &page) + 0.5));
 }
 
 void writePage(InspectWriter &writer, PDFXFile &file, PDFXDictionary &page, int32_t pageNumber, bool locked)
@@ -97,7 +100,9 @@ void writePage(InspectWriter &writer, PDFXFile &file, PDFXDictionary &page, int3
         const double lly = itemNumber(*box, 1);
         const double urx = itemNumber(*box, 2);
         const double ury = itemNumber(*box, 3);
-        const bool sideways = rotation == 90 || rotation == 270;
+        // -90 and 450 turn the page as 270 and 90 do.
+        const int32_t turn = (rotation % 360 + 360) % 360;
+        const bool sideways = turn == 90 || turn == 270;
         writer.writeNumberAttribute("width", sideways ? ury - lly : urx - llx);
         writer.writeNumberAttribute("height", sideways ? urx - llx : ury - lly);
     }

@@ -11,6 +11,6 @@ class PDFXDictionary;
 // (writePageContent) only when the document is not locked.
 void writePage(InspectWriter &writer, PDFXFile &file, PDFXDictionary &page, int32_t pageNumber, bool locked);
 
-// The page's inherited /Rotate in whole degrees: value + 0.5 truncated toward
-// zero, 0 when no node has a numeric /Rotate.
+// The page's inherited /Rotate rounded to whole degrees (halves upward), 0
+// when no node has a numeric /Rotate.
 int32_t pageRotation(PDFXFile &file, PDFXDictionary &page);

@@ -136,7 +136,7 @@ PdfBuilder pagesFixture()
     pages.push_back(pdf.addObject("<< /Type /Page /Parent " + ref(inner) + " /Rotate 180 >>"));
     pdf.setObject(inner, "<< /Type /Pages /Parent " + ref(root) + " /Rotate 90 /Kids [" + ref(pages[0]) +
                              " " + ref(pages[1]) + "] /Count 2 >>");
-    // -90 is taken as -89 and does not turn the page sideways; 270 does.
+    // -90 turns the page sideways as 270 does.
     pages.push_back(
         pdf.addObject("<< /Type /Page /Parent " + ref(root) + " /Rotate -90 /MediaBox [10 20 110 220] >>"));
     pages.push_back(
@@ -336,8 +336,12 @@ TEST(Inspect, PageSizeFollowsRotation)
         {"/Rotate 90", " width=\"792\" height=\"612\""},
         {"/Rotate 180", " width=\"612\" height=\"792\""},
         {"/Rotate 270", " width=\"792\" height=\"612\""},
-        {"/Rotate -90", " width=\"612\" height=\"792\""},
+        {"/Rotate -90", " width=\"792\" height=\"612\""},
+        {"/Rotate -89.6", " width=\"792\" height=\"612\""},
+        {"/Rotate -180", " width=\"612\" height=\"792\""},
+        {"/Rotate 450", " width=\"792\" height=\"612\""},
         {"/Rotate 89.6", " width=\"792\" height=\"612\""},
+        {"/Rotate 89.4", " width=\"612\" height=\"792\""},
         {"/Rotate (90)", " width=\"612\" height=\"792\""},
     };
     for (const auto &c : cases) {
@@ -347,6 +351,30 @@ TEST(Inspect, PageSizeFollowsRotation)
         EXPECT_EQ(startTag(report.text, "page"),
                   std::string("<page number=\"1\"") + c.expected + " hasps=\"FALSE\">")
             << c.rotate;
+    }
+}
+
+// The page's turn carries into the placement of what it draws: an upright
+// image on a page turned by -90 degrees lies at exactly 90.
+TEST(Inspect, PageRotationTurnsImagePlacement)
+{
+    const struct {
+        const char *rotate;
+        const char *expected;
+    } cases[] = {
+        {"", " skew=\"0\" rotate=\"0\""},
+        {"/Rotate 90", " skew=\"0\" rotate=\"-90\""},
+        {"/Rotate -90", " skew=\"0\" rotate=\"90\""},
+    };
+    for (const auto &c : cases) {
+        PdfBuilder pdf;
+        const int image = pdf.addStream("/Type /XObject /Subtype /Image /Width 1 /Height 1 "
+                                        "/ColorSpace /DeviceGray /BitsPerComponent 8",
+                                        "a");
+        pdf.addPage("q 20 0 0 10 5 5 cm /Im Do Q", "/XObject << /Im " + ref(image) + " >>", c.rotate);
+        const Report report = reportOf(pdf);
+        EXPECT_NE(startTag(report.text, "image").find(c.expected), std::string::npos)
+            << c.rotate << ": " << startTag(report.text, "image");
     }
 }
 
