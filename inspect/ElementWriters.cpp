@@ -34,6 +34,13 @@ const char *boolText(bool value)
     return value ? "TRUE" : "FALSE";
 }
 
+// A position or angle of -0 (from a page or placement turned upside down)
+// reads as 0.
+double unsignedZero(double value)
+{
+    return value + 0.0;
+}
+
 } // namespace
 
 void writeColor(InspectWriter &writer, const xmlColor &color)
@@ -114,7 +121,7 @@ void writeImage(InspectWriter &writer, const xmlImage &image)
 {
     writer.write("<image");
     writer.writeAttribute("name", orEmpty(image.name.get()));
-    const double location[2] = {image.x, image.y};
+    const double location[2] = {unsignedZero(image.x), unsignedZero(image.y)};
     writer.writeNumberListAttribute("loc", location, 2);
     const struct {
         const char *name;
@@ -125,7 +132,7 @@ void writeImage(InspectWriter &writer, const xmlImage &image)
         {"skew", image.skew},   {"rotate", image.rotate}, {"crop", image.crop},
     };
     for (const auto &measure : measures)
-        writer.writeNumberAttribute(measure.name, measure.value);
+        writer.writeNumberAttribute(measure.name, unsignedZero(measure.value));
     writer.writeAttribute("colorspace", image.color.spaceText());
     // The profile name is never known: the attribute only marks an ICC space.
     if (image.color.kind == COLORSPACE_ICCBASED)

@@ -10,6 +10,42 @@
 
 #include <cmath>
 
+namespace
+{
+
+// Cosine and sine of rotation degrees. Quarter turns, which pages almost always
+// have, are exact: cos and sin of a rounded pi would leave values like
+// 6.12323e-17 in every position and angle the page reports.
+void rotationCosineSine(int32_t rotation, double &cosine, double &sine)
+{
+    const int32_t turn = (rotation % 360 + 360) % 360;
+    switch (turn) {
+    case 0:
+        cosine = 1.0;
+        sine = 0.0;
+        return;
+    case 90:
+        cosine = 0.0;
+        sine = 1.0;
+        return;
+    case 180:
+        cosine = -1.0;
+        sine = 0.0;
+        return;
+    case 270:
+        cosine = 0.0;
+        sine = -1.0;
+        return;
+    default:
+        break;
+    }
+    const double theta = turn * (4.0 * std::atan(1.0)) * (1.0 / 180.0);
+    cosine = std::cos(theta);
+    sine = std::sin(theta);
+}
+
+} // namespace
+
 void writePageContent(InspectWriter &writer, PDFXFile &file, PDFXDictionary &page, int32_t rotation)
 {
     const PageResources resources = findResources(&file, &page);
@@ -17,8 +53,13 @@ void writePageContent(InspectWriter &writer, PDFXFile &file, PDFXDictionary &pag
     if (contents == nullptr)
         return;
 
-    const double theta = rotation * (4.0 * std::atan(1.0)) * (1.0 / 180.0);
-    double ctm[6] = {std::cos(theta), -std::sin(theta), std::sin(theta), std::cos(theta), 0.0, 0.0};
+    double cosine = 0.0;
+    double sine = 0.0;
+    rotationCosineSine(rotation, cosine, sine);
+    // 0 rather than -0 for an upright or upside-down page, so that no angle
+    // derived from it prints as "-0".
+    const double negatedSine = sine == 0.0 ? 0.0 : -sine;
+    double ctm[6] = {cosine, negatedSine, sine, cosine, 0.0, 0.0};
     xmlTextArray texts;
     xmlArtArray arts;
     xmlImageArray images;

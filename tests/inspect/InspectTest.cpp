@@ -354,24 +354,33 @@ TEST(Inspect, PageSizeFollowsRotation)
     }
 }
 
-// The page's turn carries into the placement of what it draws: an upright
-// image on a page turned by -90 degrees lies at exactly 90.
+// The page's turn carries into the placement of what it draws, exactly for
+// quarter turns: no rounding noise in positions or angles, no "-0".
 TEST(Inspect, PageRotationTurnsImagePlacement)
 {
     const struct {
         const char *rotate;
         const char *expected;
     } cases[] = {
-        {"", " skew=\"0\" rotate=\"0\""},
-        {"/Rotate 90", " skew=\"0\" rotate=\"-90\""},
-        {"/Rotate -90", " skew=\"0\" rotate=\"90\""},
+        {"", " loc=\"0,100\" width=\"10\" height=\"20\" hres=\"7.2\" vres=\"3.6\" hscale=\"1\" "
+             "vscale=\"1\" skew=\"0\" rotate=\"0\""},
+        {"/Rotate 90", " loc=\"100,0\" width=\"10\" height=\"20\" hres=\"7.2\" vres=\"3.6\" "
+                       "hscale=\"1\" vscale=\"1\" skew=\"0\" rotate=\"-90\""},
+        {"/Rotate 180", " loc=\"0,-100\" width=\"10\" height=\"20\" hres=\"7.2\" vres=\"3.6\" "
+                        "hscale=\"1\" vscale=\"1\" skew=\"0\" rotate=\"0\""},
+        {"/Rotate 270", " loc=\"-100,0\" width=\"10\" height=\"20\" hres=\"7.2\" vres=\"3.6\" "
+                        "hscale=\"1\" vscale=\"1\" skew=\"0\" rotate=\"90\""},
+        {"/Rotate -90", " loc=\"-100,0\" width=\"10\" height=\"20\" hres=\"7.2\" vres=\"3.6\" "
+                        "hscale=\"1\" vscale=\"1\" skew=\"0\" rotate=\"90\""},
+        {"/Rotate 45", " loc=\"70.7107,70.7107\" width=\"10\" height=\"20\" hres=\"7.2\" vres=\"3.6\" "
+                       "hscale=\"1\" vscale=\"1\" skew=\"0\" rotate=\"-45\""},
     };
     for (const auto &c : cases) {
         PdfBuilder pdf;
         const int image = pdf.addStream("/Type /XObject /Subtype /Image /Width 1 /Height 1 "
                                         "/ColorSpace /DeviceGray /BitsPerComponent 8",
                                         "a");
-        pdf.addPage("q 20 0 0 10 5 5 cm /Im Do Q", "/XObject << /Im " + ref(image) + " >>", c.rotate);
+        pdf.addPage("q 10 0 0 20 0 100 cm /Im Do Q", "/XObject << /Im " + ref(image) + " >>", c.rotate);
         const Report report = reportOf(pdf);
         EXPECT_NE(startTag(report.text, "image").find(c.expected), std::string::npos)
             << c.rotate << ": " << startTag(report.text, "image");
