@@ -17,3 +17,13 @@ inline int32_t truncateToInt32(double value)
         return std::numeric_limits<int32_t>::min();
     return static_cast<int32_t>(value);
 }
+
+// The low 32 bits of the number truncated toward zero: a permission word
+// written unsigned (4294967292) gives the same bits as its signed form (-4).
+// NaN and numbers beyond 64 bits fall back to the saturating conversion.
+inline uint32_t truncateToLow32Bits(double value)
+{
+    if (std::isfinite(value) && std::fabs(value) < 9.2e18)
+        return static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(value)));
+    return static_cast<uint32_t>(truncateToInt32(value));
+}

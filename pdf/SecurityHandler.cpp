@@ -87,7 +87,7 @@ void PDFXFile::setupDecryption()
     if (copyStringBytes(dictionary->lookup("/O"), owner, sizeof owner))
         md5.update(owner, sizeof owner);
     if (const PDFXObject *permissions = dictionary->lookup("/P")) {
-        const auto p = static_cast<uint32_t>(truncateToInt32(permissions->getNumber()));
+        const uint32_t p = truncateToLow32Bits(permissions->getNumber());
         const unsigned char bytes[4] = {static_cast<unsigned char>(p), static_cast<unsigned char>(p >> 8),
                                         static_cast<unsigned char>(p >> 16),
                                         static_cast<unsigned char>(p >> 24)};

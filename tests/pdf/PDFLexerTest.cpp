@@ -175,6 +175,19 @@ TEST(PDFLexerTest, NumbersBeyond32BitsSaturate)
     EXPECT_EQ(tokens[3].first, INT32_MAX);
 }
 
+TEST(PDFLexerTest, IntegersWrittenUnsignedKeepTheir32BitPattern)
+{
+    // Permission words are often written unsigned; object numbers never wrap.
+    std::vector<Scanned> tokens = scanBody("4294967292 4294967295 2147483648 4294967296 4294967292 0 R");
+    ASSERT_EQ(tokens.size(), 5u);
+    EXPECT_EQ(tokens[0].first, -4);
+    EXPECT_EQ(tokens[1].first, -1);
+    EXPECT_EQ(tokens[2].first, INT32_MIN);
+    EXPECT_EQ(tokens[3].first, INT32_MAX);
+    EXPECT_EQ(tokens[4].code, REFERENCE);
+    EXPECT_EQ(tokens[4].first, INT32_MAX);
+}
+
 TEST(PDFLexerTest, HeaderOnlyAtLineStart)
 {
     std::vector<Scanned> tokens = scanAll("%PDF-1.7\n");
