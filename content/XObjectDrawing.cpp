@@ -44,8 +44,13 @@ void drawXObject(PDFXFile *file, PDFXDictionary *xobjects, const char *name, dou
         if (!nesting.enter(stream))
             return;
         const PageResources resources = findResources(file, stream);
+        // A form paints inside a state of its own: a cm that the form does
+        // not undo must not move or scale what the caller draws after it.
+        double callerMatrix[6];
+        std::memcpy(callerMatrix, ctm, sizeof callerMatrix);
         interpretContent(file, stream, resources.fonts, resources.xobjects, resources.colorSpaces, ctm, texts,
                          arts, images, words, nesting);
+        std::memcpy(ctm, callerMatrix, sizeof callerMatrix);
         nesting.leave();
     }
 }

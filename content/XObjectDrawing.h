@@ -1,6 +1,7 @@
 // XObjectDrawing: the work of the Do operator. An image XObject is described
 // and kept in the image list; a form XObject is interpreted with its own
-// resources and the caller's matrix object itself.
+// resources, starting from the caller's matrix, which is the same again once
+// the form is done.
 #pragma once
 
 #include "content/xmlArt.h"

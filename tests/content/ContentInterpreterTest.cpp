@@ -316,17 +316,20 @@ TEST_F(ContentInterpreterTest, DegeneratePlacementsAndBadDoOperands)
     EXPECT_EQ(images.at(0)->rotate, 0.0);
 }
 
-TEST_F(ContentInterpreterTest, FormsShareTheCallersMatrix)
+TEST_F(ContentInterpreterTest, FormsStartFromTheCallersMatrix)
 {
-    const int scaling = addForm("2 0 0 2 0 0 cm");
+    // A form draws under the matrix in force at its Do; a cm it leaves
+    // undone ends with the form and does not reach what the page draws next.
+    const int scaling = addForm("2 0 0 2 0 0 cm /Im1 Do");
     const int drawing = addForm("q 3 0 0 3 0 0 cm /Im1 Do Q 1 0 0 rg 0 0 m 1 1 l f");
     run("/Fm1 Do 10 0 0 10 0 0 cm /Im1 Do /Fm2 Do 0 0 m 1 1 l f",
         resources("/Fm1 " + ref(scaling) + " /Fm2 " + ref(drawing)));
-    const double doubled[6] = {20, 0, 0, 20, 0, 0};
-    expectMatrix(doubled, "after the forms");
-    ASSERT_EQ(images.count(), 2);
-    EXPECT_EQ(images.at(0)->width, 20.0);
-    EXPECT_EQ(images.at(1)->width, 60.0);
+    const double scaled[6] = {10, 0, 0, 10, 0, 0};
+    expectMatrix(scaled, "after the forms");
+    ASSERT_EQ(images.count(), 3);
+    EXPECT_EQ(images.at(0)->width, 2.0);
+    EXPECT_EQ(images.at(1)->width, 10.0);
+    EXPECT_EQ(images.at(2)->width, 30.0);
     // The form's red fill does not leak back: the page still fills in gray.
     ASSERT_EQ(arts.count(), 2);
     EXPECT_EQ(arts.at(0)->fill->kind, COLORSPACE_DEVICERGB);
