@@ -454,11 +454,15 @@ void ContentRun::collect(const char *token, bool replace)
 
 void ContentRun::showText(const char *token, size_t length)
 {
+    // Modes 4 to 6 paint like 0 to 2 and also add the glyphs to the clip;
+    // 3 and 7 paint nothing.
+    const bool fills = renderMode == 0 || renderMode == 2 || renderMode == 4 || renderMode == 6;
+    const bool strokes = renderMode == 1 || renderMode == 2 || renderMode == 5 || renderMode == 6;
     std::unique_ptr<xmlFill> fill;
-    if (renderMode == 0 || renderMode == 2)
+    if (fills)
         fill = std::make_unique<xmlFill>(fillColor);
     std::unique_ptr<xmlStroke> stroke;
-    if (renderMode == 1 || renderMode == 2)
+    if (strokes)
         stroke = std::make_unique<xmlStroke>(strokeWidth(), strokeColor);
     std::unique_ptr<xmlFont> font = findFont(file, fonts, fontName, styleBuffer, styleRoom);
     addText(texts, std::make_unique<xmlText>(textScale * fontSize, styleBuffer, std::move(font),

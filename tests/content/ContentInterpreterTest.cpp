@@ -212,6 +212,10 @@ TEST_F(ContentInterpreterTest, TextSizesAndPaints)
         {"stroke mode", "/F1 8 Tf 1 Tr (a) Tj", 8, false, true},
         {"fill and stroke mode", "/F1 8 Tf 2 Tr [(a)] TJ", 8, true, true},
         {"invisible mode", "/F1 8 Tf 3 Tr (a) Tj", 8, false, false},
+        {"fill and clip mode", "/F1 8 Tf 4 Tr (a) Tj", 8, true, false},
+        {"stroke and clip mode", "/F1 8 Tf 5 Tr (a) Tj", 8, false, true},
+        {"fill, stroke and clip mode", "/F1 8 Tf 6 Tr (a) Tj", 8, true, true},
+        {"clip only mode", "/F1 8 Tf 7 Tr (a) Tj", 8, false, false},
         {"operand glued to the operator", "/F1 9 Tf (a)Tj", 9, true, false},
     };
     for (const Case &c : cases) {
