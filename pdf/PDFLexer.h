@@ -50,10 +50,17 @@ class PDFLexer : public yyFlexLexer
     // Keeps the text matched so far at the front of the token being built.
     void carryOn();
     void echoLast();
+    // Whether a CR or LF comes at or after position, before the end of the
+    // input; the scanner's state and the input are left as they were.
+    bool lineEndFollows();
 
     std::istream *input;
     std::ostream *echo;
     TokenValue *value = nullptr;
     // Length of text carried over from "continue" rules into the current match.
     int32_t carried = 0;
+    // What lineEndFollows has learnt: the offset of a line end still ahead,
+    // and the offset from which no line end follows up to the end of the input.
+    int64_t knownLineEnd = -1;
+    int64_t noLineEndFrom = INT64_MAX;
 };

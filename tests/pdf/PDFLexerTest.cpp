@@ -85,7 +85,7 @@ std::vector<Scanned> scanBody(const std::string &body, std::string *echoed = nul
 }
 
 struct CodeCase {
-    const char *body;
+    std::string body;
     std::vector<int> codes;
     std::string echoed;
 };
@@ -130,6 +130,60 @@ TEST(PDFLexerTest, EchoesNulBytesAndFormFeeds)
     const std::string odd("\0\f{}", 4);
     EXPECT_TRUE(scanBody(odd, &echoed).empty());
     EXPECT_EQ(echoed, odd);
+}
+
+// Comments are decided by whether a line end follows, however far ahead and
+// whatever bytes (NUL included) lie before it.
+TEST(PDFLexerTest, CommentsWithNulBytesAndDistantLineEnds)
+{
+    std::string farLine = "%x";
+    for (int i = 0; i < 20000; ++i)
+        farLine += std::string("a\0", 2);
+    std::string manyPercents;
+    for (int i = 0; i < 6000; ++i)
+        manyPercents += std::string("%x\0", 3);
+    const std::vector<CodeCase> cases = {
+        {std::string("%a\0\0b\0\r\n7", 9), {INTEGER}, ""},
+        // The line end lies beyond the first read and the first buffer.
+        {farLine + "\n7", {INTEGER}, ""},
+        {"%a%b%c\n7", {INTEGER}, ""},
+        // No line end up to the end of the input: every percent sign is echoed
+        // and the bytes after it are scanned as usual.
+        {std::string("%a\0%b 7", 7), {INTEGER}, std::string("%a\0%b", 5)},
+        {"%\n7", {INTEGER}, "%"},
+        {manyPercents + "7", {INTEGER}, manyPercents},
+        // A line end after the comment that fails does not revive it.
+        {"%a 7", {INTEGER}, "%a"},
+    };
+    for (const CodeCase &c : cases) {
+        std::string echoed;
+        int32_t end = 0;
+        std::vector<Scanned> tokens = scanAll(kHeader + c.body, &echoed, &end);
+        ASSERT_FALSE(tokens.empty());
+        tokens.erase(tokens.begin());
+        EXPECT_EQ(codesOf(tokens), c.codes) << c.body.substr(0, 20);
+        EXPECT_EQ(echoed, c.echoed) << c.body.substr(0, 20);
+        EXPECT_EQ(end, static_cast<int32_t>(kHeader.size() + c.body.size()));
+    }
+}
+
+TEST(PDFLexerTest, NulRunsInStringsAndStreamData)
+{
+    const std::string zeros(20000, '\0');
+    const std::string body = "(a" + zeros + "b) stream\nc" + zeros + "d endstream\n7";
+    std::vector<Scanned> tokens = scanBody(body);
+    ASSERT_GE(tokens.size(), 3u);
+    EXPECT_EQ(tokens[0].code, STRING);
+    EXPECT_EQ(tokens[0].position, static_cast<int32_t>(9 + zeros.size() + 4));
+    EXPECT_EQ(tokens[1].code, STREAM);
+    std::string data;
+    size_t i = 2;
+    for (; i < tokens.size() && tokens[i].code == STREAM_DATA; ++i)
+        data += tokens[i].text;
+    EXPECT_EQ(data, "c" + zeros + "d ");
+    ASSERT_EQ(tokens.size(), i + 2);
+    EXPECT_EQ(tokens[i].code, ENDSTREAM);
+    EXPECT_EQ(tokens[i + 1].code, INTEGER);
 }
 
 TEST(PDFLexerTest, TokenValues)
