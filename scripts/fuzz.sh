@@ -40,9 +40,12 @@ for target in "${targets[@]}"; do
         cp -n "fuzz/corpus/$name"/* "$corpus"/ 2>/dev/null || true
     fi
     echo "== $target: ${seconds}s"
-    # Memory blow-ups and hangs count as findings too.
+    # Targets that read documents or content streams get the PDF token
+    # dictionary. Memory blow-ups and hangs count as findings too.
+    dict=()
+    case "$name" in parse | open | analyse | inspect | content) dict=(-dict=fuzz/pdf.dict) ;; esac
     if ! "$build/fuzz/$target" -max_total_time="$seconds" -print_final_stats=1 -rss_limit_mb=2048 -timeout=10 \
-        -artifact_prefix="$crashes/" "$corpus" >"$build/$target.log" 2>&1; then
+        "${dict[@]}" -artifact_prefix="$crashes/" "$corpus" >"$build/$target.log" 2>&1; then
         echo "!! $target failed; see $build/$target.log and $crashes/" >&2
         tail -n 30 "$build/$target.log" >&2
         status=1
