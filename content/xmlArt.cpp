@@ -1,16 +1,6 @@
 #include "content/xmlArt.h"
 
-namespace
-{
-
-template <typename T> bool sameRecord(const std::unique_ptr<T> &a, const std::unique_ptr<T> &b)
-{
-    if (a == nullptr || b == nullptr)
-        return a == b;
-    return a->equals(*b);
-}
-
-} // namespace
+#include "content/RecordEquality.h"
 
 bool xmlArt::equals(const xmlArt &other) const
 {

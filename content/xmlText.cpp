@@ -1,18 +1,8 @@
 #include "content/xmlText.h"
 
+#include "content/RecordEquality.h"
+
 #include <cstring>
-
-namespace
-{
-
-template <typename T> bool sameRecord(const std::unique_ptr<T> &a, const std::unique_ptr<T> &b)
-{
-    if (a == nullptr || b == nullptr)
-        return a == b;
-    return a->equals(*b);
-}
-
-} // namespace
 
 xmlText::xmlText(double textSize, const char *textStyle, std::unique_ptr<xmlFont> textFont,
                  std::unique_ptr<xmlFill> textFill, std::unique_ptr<xmlStroke> textStroke)
