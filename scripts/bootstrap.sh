@@ -14,6 +14,8 @@ packages=(
   libtiff-tools libjpeg-turbo-progs poppler-utils imagemagick
   locales time bc python3 python3-pil python3-reportlab img2pdf qpdf ghostscript
   xvfb xauth xdg-utils libxcb1-dev qt6-image-formats-plugins
+  nettle-dev libopenjp2-7-dev libjbig2dec0-dev libdeflate-dev
+  mupdf-tools parallel python3-numpy openbox util-linux
 )
 
 missing=()
