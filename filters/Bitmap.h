@@ -58,6 +58,13 @@ class Bitmap
     BitmapInfoHeader header;
     std::vector<RgbQuad> colours;
     std::vector<uint8_t> pixels;
+    // Opacity, one byte per pixel (0 transparent, 255 opaque), rows stored in
+    // the same bottom-up order as the pixels and not padded; empty when the
+    // image is opaque.
+    std::vector<uint8_t> alpha;
+    // ICC profile the samples are meant in, empty when none; writers embed it
+    // where their format has a place for it.
+    std::vector<uint8_t> iccProfile;
 
   private:
     uint32_t stride_ = 0;

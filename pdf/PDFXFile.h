@@ -3,12 +3,14 @@
 #pragma once
 
 #include "pdf/Array.h"
+#include "pdf/OpenFailure.h"
 #include "pdf/PDFXObject.h"
 #include "pdf/PDFXObjectArray.h"
 #include "pdf/PDFXTrailer.h"
 
 #include <cstdint>
 #include <fstream>
+#include <string>
 
 enum PDFXEncryption : uint8_t {
     PDFXENC_NONE = 0,
@@ -45,4 +47,10 @@ class PDFXFile
     std::ifstream input;
     uint8_t encryption = PDFXENC_NONE;
     unsigned char fileKey[5] = {0, 0, 0, 0, 0};
+    // Set before open: the password tried on an encrypted document (empty: the
+    // empty user password).
+    std::string password;
+    // After a failed open: why, and the parser's message when it stopped.
+    OpenFailure failure = OpenFailure::none;
+    std::string parserMessage;
 };
