@@ -1,8 +1,6 @@
 #include "extract/ImageToBitmap.h"
 
 #include "content/ColorSpaceKind.h"
-#include "filters/BitmapRegistry.h"
-#include "filters/DdbMarker.h"
 
 #include <cmath>
 #include <cstring>
@@ -299,11 +297,6 @@ std::unique_ptr<Bitmap> imageToBitmap(ImageSource &image, double scale, int *err
     const unsigned char *data = image.getData(dataLength);
     if (data == nullptr)
         return nullptr;
-    if (dataLength == DdbMarker) {
-        BitmapHandle handle = 0;
-        std::memcpy(&handle, data, sizeof handle);
-        return BitmapRegistry::take(handle);
-    }
     const Samples samples{data, dataLength > 0 ? static_cast<uint64_t>(dataLength) : 0};
 
     // Sample grid and output size.

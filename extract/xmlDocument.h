@@ -3,6 +3,7 @@
 #pragma once
 
 #include "extract/pdfPage.h"
+#include "filters/FilterDecoder.h"
 #include "pdf/Array.h"
 #include "pdf/PDFXFile.h"
 
@@ -17,7 +18,8 @@ class xmlDocument : public PDFXFile
     // Page tree nodes nested deeper than this are not entered.
     static constexpr int maxTreeDepth = 256;
 
-    xmlDocument() = default;
+    // Streams decode through the standard filters.
+    xmlDocument() { decoder = &FilterDecoder::standard(); }
     ~xmlDocument() override;
 
     // PDFXFile::open, result unchanged: 0 success; 1 cannot open or syntax

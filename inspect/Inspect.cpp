@@ -1,5 +1,6 @@
 #include "inspect/Inspect.h"
 
+#include "filters/FilterDecoder.h"
 #include "inspect/DocumentWriter.h"
 #include "inspect/InspectWriter.h"
 #include "pdf/PDFXFile.h"
@@ -34,6 +35,7 @@ extern "C" __attribute__((visibility("default"))) int Inspect(const char *path, 
         if (path == nullptr || !std::filesystem::is_regular_file(path, error))
             return 1;
         auto file = std::make_unique<PDFXFile>();
+        file->decoder = &FilterDecoder::standard();
         const int opened = file->open(path);
         if (opened != 0)
             return opened;
