@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class pdfPage;
@@ -24,6 +25,13 @@ class pdfDocument
     // 0 and null while no document is held.
     int32_t getPageCount();
     pdfPage *getPage(int32_t index);
+    // For a caller that counts every image before it fetches them (the
+    // window's open): analyses each page not yet analysed, once, and keeps the
+    // analysis, so that the page's getImageCount and getImage that follow
+    // reuse it until the page's release. afterPage (may be empty) runs after
+    // each page, for example to keep a window responsive. The sum of the
+    // pages' image counts; 0 while no document is held.
+    int64_t getImageTotal(const std::function<void()> &afterPage = {});
 
     // The held document, or null.
     xmlDocument *document() { return held.get(); }
