@@ -10,6 +10,8 @@
 #include "pdf/SecurityHandler.h"
 #include "pdf/StreamDecoder.h"
 
+#include <cstring>
+
 namespace
 {
 
@@ -30,6 +32,11 @@ bool applyOne(const StreamDecoder &decoder, PDFXStreamData &holder, const PDFXOb
     // An entry that is not a name (a number, a reference, ...) names no filter.
     if (filterName == nullptr || filterName->type != PDFX_NAME || filterName->getName() == nullptr)
         return false;
+    // A /Crypt filter was applied when the raw bytes were decrypted.
+    if (std::strcmp(filterName->getName(), "/Crypt") == 0) {
+        ++holder.filtersApplied;
+        return true;
+    }
     const bool limited = last && limit < decoder.outputCap;
     DecodedBytes output;
     if (!decoder.apply(filterName->getName(), params, holder.data.get(), holder.length,
@@ -124,7 +131,7 @@ bool PDFXStream::decode(size_t limit)
         if (!holder.loadRawData())
             return false;
         if (holder.length > 0)
-            decryptObjectBytes(this, holder.data.get(), holder.length);
+            holder.length = decryptObjectBytes(this, holder.data.get(), holder.length);
     }
 
     const PDFXObject *filter = lookup("/Filter");
