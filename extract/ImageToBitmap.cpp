@@ -122,12 +122,12 @@ std::vector<RgbQuad> colourTable(bool indexed, bool cmyk, int components, int64_
         for (int32_t i = 0; i < entries; ++i) {
             RgbQuad &q = table[static_cast<size_t>(i)];
             if (cmyk) {
-                const unsigned char *p = lookup + 4 * i;
+                const unsigned char *p = lookup + 4 * static_cast<size_t>(i);
                 q.red = subtractive(p[0], p[3]);
                 q.green = subtractive(p[1], p[3]);
                 q.blue = subtractive(p[2], p[3]);
             } else if (components == 3) {
-                const unsigned char *p = lookup + 3 * i;
+                const unsigned char *p = lookup + 3 * static_cast<size_t>(i);
                 q.red = p[0];
                 q.green = p[1];
                 q.blue = p[2];

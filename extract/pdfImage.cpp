@@ -9,6 +9,7 @@
 #include "pdf/SecurityHandler.h"
 
 #include <cmath>
+#include <cstdint>
 #include <istream>
 
 pdfImage::pdfImage(std::unique_ptr<xmlImage> heldImage) : image(std::move(heldImage)) {}
@@ -77,11 +78,10 @@ unsigned char *pdfImage::getPalette(int32_t &length)
     if (stream == nullptr)
         return nullptr;
     unsigned char *bytes = stream->getDecodedData();
-    const int32_t decodedLength = stream->getDecodedLength();
-    // A negative length marks a bitmap handle, not lookup bytes.
-    if (bytes == nullptr || decodedLength < 0)
+    const size_t decodedLength = stream->getDecodedLength();
+    if (bytes == nullptr || decodedLength > INT32_MAX)
         return nullptr;
-    length = decodedLength;
+    length = static_cast<int32_t>(decodedLength);
     return bytes;
 }
 
@@ -107,8 +107,9 @@ unsigned char *pdfImage::getData(int32_t &length)
     if (image->stream == nullptr)
         return nullptr;
     unsigned char *bytes = image->stream->getDecodedData();
-    if (bytes != nullptr)
-        length = image->stream->getDecodedLength();
+    if (bytes == nullptr || image->stream->getDecodedLength() > INT32_MAX)
+        return nullptr;
+    length = static_cast<int32_t>(image->stream->getDecodedLength());
     return bytes;
 }
 

@@ -40,7 +40,7 @@ void MD5::init()
 void MD5::transform(const unsigned char block[64])
 {
     uint32_t words[16];
-    for (int i = 0; i < 16; ++i) {
+    for (size_t i = 0; i < 16; ++i) {
         words[i] = static_cast<uint32_t>(block[i * 4]) | static_cast<uint32_t>(block[i * 4 + 1]) << 8 |
                    static_cast<uint32_t>(block[i * 4 + 2]) << 16 |
                    static_cast<uint32_t>(block[i * 4 + 3]) << 24;

@@ -135,8 +135,8 @@ bool writeTiff(const Bitmap &image, std::FILE *file)
     const int32_t yppm = image.header.yPelsPerMeter;
     if (ok && xppm > 0 && yppm > 0) {
         ok = TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_CENTIMETER) &&
-             TIFFSetField(t, TIFFTAG_XRESOLUTION, xppm / 100.0f) &&
-             TIFFSetField(t, TIFFTAG_YRESOLUTION, yppm / 100.0f);
+             TIFFSetField(t, TIFFTAG_XRESOLUTION, static_cast<float>(xppm) / 100.0f) &&
+             TIFFSetField(t, TIFFTAG_YRESOLUTION, static_cast<float>(yppm) / 100.0f);
     }
     if (ok)
         ok = TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(t, 0));
