@@ -4,6 +4,7 @@
 #include "filters/LZWDecoder.h"
 #include "filters/OutputBuffer.h"
 #include "pdf/CheckedMath.h"
+#include "pdf/PDFXDictionary.h"
 
 #include <algorithm>
 #include <climits>
@@ -18,8 +19,8 @@ constexpr size_t longestString = LZWDecoder::tableSize;
 
 } // namespace
 
-bool lzwDecode(const PDFXDictionary *, const unsigned char *input, size_t inputLength, size_t outputLimit,
-               DecodedBytes &output)
+bool lzwDecode(const PDFXDictionary *params, const unsigned char *input, size_t inputLength,
+               size_t outputLimit, DecodedBytes &output)
 {
     output = DecodedBytes();
     if (input == nullptr && inputLength > 0)
@@ -30,6 +31,8 @@ bool lzwDecode(const PDFXDictionary *, const unsigned char *input, size_t inputL
         return false;
 
     LZWDecoder decoder;
+    const PDFXObject *early = params != nullptr ? params->lookup("/EarlyChange") : nullptr;
+    decoder.earlyChange = early == nullptr || early->type != PDFX_NUMBER || early->getNumber() != 0.0;
     if (!decoder.init(input, inputBits))
         return false;
 
