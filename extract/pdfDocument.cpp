@@ -33,3 +33,8 @@ pdfPage *pdfDocument::getPage(int32_t index)
 {
     return held != nullptr ? held->getPage(index) : nullptr;
 }
+
+int64_t pdfDocument::getImageTotal(const std::function<void()> &afterPage)
+{
+    return held != nullptr ? held->getImageTotal(afterPage) : 0;
+}

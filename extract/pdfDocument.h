@@ -6,6 +6,7 @@
 #include "pdf/OpenFailure.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -35,6 +36,13 @@ class pdfDocument
     // 0 and null while no document is held.
     int32_t getPageCount();
     pdfPage *getPage(int32_t index);
+    // For a caller that counts every image before it fetches them (the
+    // window's open): analyses each page not yet analysed, once, and keeps the
+    // analysis, so that the page's getImageCount and getImage that follow
+    // reuse it until the page's release. afterPage (may be empty) runs after
+    // each page, for example to keep a window responsive. The sum of the
+    // pages' image counts; 0 while no document is held.
+    int64_t getImageTotal(const std::function<void()> &afterPage = {});
 
     // The held document, or null.
     xmlDocument *document() { return held.get(); }

@@ -21,12 +21,14 @@ std::recursive_mutex &reportLock()
 
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) int Inspect(const char *path, InspectCallback callback,
-                                                              void *userData)
+extern "C" __attribute__((visibility("default"))) int
+InspectWithPassword(const char *path, const char *password, InspectCallback callback, void *userData)
 {
     try {
         const std::lock_guard<std::recursive_mutex> guard(reportLock());
         auto file = std::make_unique<PDFXFile>();
+        if (password != nullptr)
+            file->password = password;
         const int opened = file->open(path);
         if (opened != 0)
             return opened;
@@ -40,6 +42,12 @@ extern "C" __attribute__((visibility("default"))) int Inspect(const char *path, 
         // cannot cross the C interface.
         return -1;
     }
+}
+
+extern "C" __attribute__((visibility("default"))) int Inspect(const char *path, InspectCallback callback,
+                                                              void *userData)
+{
+    return InspectWithPassword(path, nullptr, callback, userData);
 }
 
 // The same function with a leading underscore, the name some callers look up.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "pdf/Array.h"
+#include "pdf/CryptFilters.h"
 #include "pdf/OpenFailure.h"
 #include "pdf/PDFXObject.h"
 #include "pdf/PDFXObjectArray.h"
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <fstream>
 #include <string>
+#include <vector>
 
 enum PDFXEncryption : uint8_t {
     PDFXENC_NONE = 0,
@@ -51,7 +53,9 @@ class PDFXFile
     int32_t scannedSize = 0;
     std::ifstream input;
     uint8_t encryption = PDFXENC_NONE;
-    unsigned char fileKey[5] = {0, 0, 0, 0, 0};
+    // The file key (5 to 32 bytes) and the crypt filters, set with encryption.
+    std::vector<unsigned char> fileKey;
+    CryptFilters crypt;
     // Set before open: the password tried on an encrypted document (empty: the
     // empty user password).
     std::string password;
