@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class PDFXStream;
 
@@ -52,7 +53,18 @@ class xmlImage
     Array<char *> filters;
     // The file named by the OPI dictionary, or null.
     std::unique_ptr<char[]> opi;
-    // The image XObject; lent by the document.
+    // The image XObject: lent by the document, or ownedStream for an inline
+    // image, whose dictionary and data exist only in this record.
     PDFXStream *stream = nullptr;
+    std::unique_ptr<PDFXStream> ownedStream;
     bool imageMask = false;
+    // The sample grid: /Width and /Height of the image dictionary (0 when
+    // absent or not numbers), whatever the placement.
+    int32_t pixelWidth = 0;
+    int32_t pixelHeight = 0;
+    // The /Decode array's numbers, empty when the dictionary has none (or an
+    // array that is not all numbers).
+    std::vector<double> decode;
+    // The dictionary names a /Mask or an /SMask (or /SMaskInData is non-zero).
+    bool hasMask = false;
 };

@@ -12,8 +12,10 @@ class ImageSource
     ImageSource &operator=(const ImageSource &) = delete;
     virtual ~ImageSource() = default;
 
-    // Placed size in points and resolution in pixels per inch; together they
-    // give back the sample grid (width * hres / 72, height * vres / 72).
+    // The sample grid: the image dictionary's /Width and /Height.
+    virtual int32_t getPixelWidth() const = 0;
+    virtual int32_t getPixelHeight() const = 0;
+    // Placed size in points and resolution in pixels per inch.
     virtual double getWidth() const = 0;
     virtual double getHeight() const = 0;
     virtual double getHRes() const = 0;

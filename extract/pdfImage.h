@@ -9,6 +9,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 class pdfImage : public ImageSource
 {
@@ -16,6 +18,8 @@ class pdfImage : public ImageSource
     explicit pdfImage(std::unique_ptr<xmlImage> heldImage);
     ~pdfImage() override;
 
+    int32_t getPixelWidth() const override;
+    int32_t getPixelHeight() const override;
     double getWidth() const override;
     double getHeight() const override;
     double getHRes() const override;
@@ -35,6 +39,22 @@ class pdfImage : public ImageSource
     // handle); null when the stream cannot be decoded.
     unsigned char *getData(int32_t &length) override;
     void releaseData();
+
+    // The image's stored bytes, decrypted but before any filter, and the
+    // names of its filters in order, with their slash ("/DCTDecode"). False
+    // (both emptied) when the bytes cannot be read, or an inline image's
+    // bytes have already been decoded in place.
+    bool getEncodedData(std::vector<unsigned char> &bytes, std::vector<std::string> &filters);
+    // The /Decode numbers; empty when the dictionary has none.
+    const std::vector<double> &getDecode() const { return image->decode; }
+    // True when the /Decode array is absent or maps every component as the
+    // samples would be read without one: [0 1 ...], or [0 2^bits-1] for an
+    // Indexed image.
+    bool hasDefaultDecode() const;
+    // The dictionary names a /Mask or /SMask, or sets /SMaskInData.
+    bool hasMask() const { return image->hasMask; }
+    // /N of an ICCBased sample space, else 0.
+    int32_t getIccComponents() const;
 
     const xmlImage &record() const { return *image; }
 

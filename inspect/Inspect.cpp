@@ -4,10 +4,8 @@
 #include "inspect/InspectWriter.h"
 #include "pdf/PDFXFile.h"
 
-#include <filesystem>
 #include <memory>
 #include <mutex>
-#include <system_error>
 
 namespace
 {
@@ -28,11 +26,6 @@ InspectWithPassword(const char *path, const char *password, InspectCallback call
 {
     try {
         const std::lock_guard<std::recursive_mutex> guard(reportLock());
-        // The scanner ends the whole process when reading its input fails, as
-        // it does for a folder or a device; a host program must survive that.
-        std::error_code error;
-        if (path == nullptr || !std::filesystem::is_regular_file(path, error))
-            return 1;
         auto file = std::make_unique<PDFXFile>();
         if (password != nullptr)
             file->password = password;

@@ -28,7 +28,9 @@ class PDFXFile
     PDFXFile &operator=(const PDFXFile &) = delete;
     virtual ~PDFXFile();
 
-    // 0 success; 1 cannot open or syntax error; 2 parser stack limit exceeded.
+    // 0 success; 1 cannot open, not a regular file, read error or syntax
+    // error; 2 parser stack limit exceeded. On failure, failure says why and
+    // parserMessage holds what the parser said, if anything.
     int open(const char *path);
     // The current definition of an object number, or null. Never a reference.
     PDFXObject *getObject(int32_t number) const;
@@ -41,6 +43,9 @@ class PDFXFile
     void linkRevisions();
     void applyStreamLengths();
     void setupDecryption();
+    // Destroys every object and trailer. Chains of older definitions are
+    // unlinked one by one so that a long chain does not destroy itself recursively.
+    void dropContents();
 
     PDFXObjectArray objects;
     Array<PDFXTrailer *> trailers;

@@ -26,6 +26,8 @@ struct FakeImage : ImageSource {
     {
     }
 
+    int32_t getPixelWidth() const override { return static_cast<int32_t>(width); }
+    int32_t getPixelHeight() const override { return static_cast<int32_t>(height); }
     double getWidth() const override { return width; }
     double getHeight() const override { return height; }
     double getHRes() const override { return hres; }

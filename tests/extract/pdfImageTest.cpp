@@ -119,6 +119,71 @@ TEST(pdfImageTest, IndexedLookupAsStreamOrString)
     }
 }
 
+TEST(pdfImageTest, EncodedDataAndTheFactsForLosslessOutput)
+{
+    for (const bool encrypted : {false, true}) {
+        PdfBuilder pdf;
+        const std::string stored = deflateBytes("ABCDEFGH");
+        const int mask = pdf.addStream("/Type /XObject /Subtype /Image /Width 4 /Height 2 /ColorSpace "
+                                       "/DeviceGray /BitsPerComponent 8",
+                                       "12345678");
+        const int profile = pdf.addStream("/N 3", "profile");
+        const int image = pdf.addStream("/Type /XObject /Subtype /Image /Width 4 /Height 2 /ColorSpace "
+                                        "[/ICCBased " +
+                                            ref(profile) +
+                                            "] /BitsPerComponent 8 /Decode [0 1 0 1 0 1] "
+                                            "/Filter [/FlateDecode] /SMask " +
+                                            ref(mask),
+                                        stored);
+        if (encrypted)
+            pdf.encrypt();
+        OnePage page(pdf, image, "0 0 0 0 0 0 ");
+        pdfImage *drawn = page.image();
+        ASSERT_NE(drawn, nullptr);
+        EXPECT_EQ(drawn->getPixelWidth(), 4);
+        EXPECT_EQ(drawn->getPixelHeight(), 2);
+        std::vector<unsigned char> bytes;
+        std::vector<std::string> filters;
+        ASSERT_TRUE(drawn->getEncodedData(bytes, filters));
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), stored);
+        EXPECT_EQ(filters, std::vector<std::string>{"/FlateDecode"});
+        EXPECT_EQ(drawn->getDecode(), (std::vector<double>{0, 1, 0, 1, 0, 1}));
+        EXPECT_TRUE(drawn->hasDefaultDecode());
+        EXPECT_TRUE(drawn->hasMask());
+        EXPECT_EQ(drawn->getIccComponents(), 3);
+        // Reading the stored bytes leaves the decoded ones intact.
+        int32_t length = 0;
+        unsigned char *decoded = drawn->getData(length);
+        ASSERT_NE(decoded, nullptr);
+        ASSERT_TRUE(drawn->getEncodedData(bytes, filters));
+        EXPECT_EQ(std::string(reinterpret_cast<char *>(decoded), static_cast<size_t>(length)), "ABCDEFGH");
+    }
+}
+
+TEST(pdfImageTest, DecodeArraysThatChangeTheSamplesAreNotDefault)
+{
+    struct Case {
+        const char *entries;
+        bool isDefault;
+    };
+    const Case cases[] = {
+        {"/ColorSpace /DeviceCMYK /BitsPerComponent 8 /Decode [1 0 1 0 1 0 1 0]", false},
+        {"/ColorSpace /DeviceGray /BitsPerComponent 8", true},
+        {"/ColorSpace [/Indexed /DeviceRGB 1 <FF000000FF00>] /BitsPerComponent 4 /Decode [0 15]", true},
+        {"/ColorSpace [/Indexed /DeviceRGB 1 <FF000000FF00>] /BitsPerComponent 4 /Decode [0 1]", false},
+    };
+    for (const Case &c : cases) {
+        PdfBuilder pdf;
+        const int image = pdf.addStream(
+            std::string("/Type /XObject /Subtype /Image /Width 1 /Height 1 ") + c.entries, "xxxx");
+        OnePage page(pdf, image);
+        ASSERT_NE(page.image(), nullptr) << c.entries;
+        EXPECT_EQ(page.image()->hasDefaultDecode(), c.isDefault) << c.entries;
+        EXPECT_FALSE(page.image()->hasMask());
+        EXPECT_EQ(page.image()->getIccComponents(), 0);
+    }
+}
+
 TEST(pdfImageTest, UndecodableDataIsNull)
 {
     PdfBuilder pdf;
