@@ -515,9 +515,10 @@ std::unique_ptr<Bitmap> imageToBitmap(ImageSource &image, double scale, int *err
     const int64_t h = std::max<int32_t>(image.getPixelHeight(), 0);
     const int64_t outWidth = roundedCount(static_cast<long double>(w) * scale, tooLarge);
     const int64_t outHeight = roundedCount(static_cast<long double>(h) * scale, tooLarge);
-    const int32_t bits = image.getBitsPerComponent();
     const std::vector<double> &decode = image.getDecode();
     const bool stencil = image.isImageMask();
+    // A stencil mask's samples are single bits, whether or not it says so.
+    const int32_t bits = stencil && image.getBitsPerComponent() == 0 ? 1 : image.getBitsPerComponent();
 
     // Colour space.
     std::unique_ptr<ColorConverter> converter;

@@ -289,6 +289,70 @@ TEST(ImageToBitmapTest, PackedAndSixteenBitSamplesWidenToEightBitsPerComponent)
     EXPECT_EQ(rowBytes(*bitmap, 1, 3), (std::vector<uint8_t>{255, 170, 85}));
 }
 
+TEST(ImageToBitmapTest, DecodeArraysMapEverySampleKind)
+{
+    struct Case {
+        const char *what;
+        uint8_t kind;
+        int32_t bits;
+        int w;
+        std::vector<unsigned char> data;
+        std::vector<double> decode;
+        int bitCount;
+        std::vector<uint8_t> row; // first bytes of the top row
+    };
+    const Case cases[] = {
+        {"gray 8 inverted", GRAY, 8, 3, {0, 255, 100}, {1, 0}, 8, {255, 0, 155}},
+        {"gray 8 half range", GRAY, 8, 2, {255, 0}, {0, 0.5}, 8, {128, 0}},
+        {"gray 1 inverted stays 1-bit", GRAY, 1, 3, {0xa0}, {1, 0}, 1, {0x5f}},
+        {"gray 2 inverted", GRAY, 2, 4, {0x1b}, {1, 0}, 8, {255, 170, 85, 0}},
+        {"gray 16 inverted", GRAY, 16, 2, {0, 0, 0xff, 0xff}, {1, 0}, 8, {255, 0}},
+        {"rgb 8 inverted", RGB, 8, 1, {10, 20, 30}, {1, 0, 1, 0, 1, 0}, 24, {225, 235, 245}},
+        {"cmyk 8 inverted",
+         CMYK,
+         8,
+         2,
+         {255, 255, 255, 255, 255, 255, 255, 0},
+         {1, 0, 1, 0, 1, 0, 1, 0},
+         24,
+         {255, 255, 255, 0, 0, 0}},
+        {"default decode unchanged", RGB, 8, 1, {10, 20, 30}, {0, 1, 0, 1, 0, 1}, 24, {30, 20, 10}},
+    };
+    for (const Case &c : cases) {
+        FakeImage image(c.kind, c.bits, c.w, 1, c.data);
+        image.decode = c.decode;
+        auto [bitmap, code] = convert(image);
+        ASSERT_NE(bitmap, nullptr) << c.what;
+        EXPECT_EQ(bitmap->bitCount(), c.bitCount) << c.what;
+        EXPECT_EQ(rowBytes(*bitmap, 0, c.row.size()), c.row) << c.what;
+    }
+
+    // A stencil mask's /Decode [1 0] turns its polarity round: the set bit
+    // shows white instead of black.
+    FakeImage stencil(GRAY, 1, 3, 1, {0xa0});
+    stencil.mask = true;
+    auto usual = convert(stencil);
+    stencil.decode = {1, 0};
+    auto inverted = convert(stencil);
+    ASSERT_NE(usual.bitmap, nullptr);
+    ASSERT_NE(inverted.bitmap, nullptr);
+    EXPECT_EQ(rowBytes(*usual.bitmap, 0, 1), (std::vector<uint8_t>{0x5f}));
+    EXPECT_EQ(rowBytes(*inverted.bitmap, 0, 1), (std::vector<uint8_t>{0xa0}));
+
+    // Indexed: the decode maps each sample to the index whose colour it shows.
+    FakeImage indexed(INDEXED, 2, 4, 1, {0x1b});
+    indexed.baseKind = GRAY;
+    indexed.hasPalette = true;
+    indexed.palette = {10, 20, 30, 40};
+    indexed.decode = {3, 0};
+    auto [table, code] = convert(indexed);
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->colours.size(), 4u);
+    EXPECT_EQ(table->colours[0].red, 40);
+    EXPECT_EQ(table->colours[3].red, 10);
+    EXPECT_EQ(rowBytes(*table, 0, 2), (std::vector<uint8_t>{0x01, 0x23})); // indices kept
+}
+
 TEST(ImageToBitmapTest, IccBasedSamplesFollowTheProfileComponentCount)
 {
     FakeImage gray(ICC, 8, 2, 1, {10, 20});
