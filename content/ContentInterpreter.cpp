@@ -290,13 +290,10 @@ constexpr size_t styleRoom = 256;
 class ContentRun
 {
   public:
-    ContentRun(PDFXFile *document, PDFXDictionary *fontResources, PDFXDictionary *xobjectResources,
-               PDFXDictionary *colorSpaceResources, double *matrix, xmlTextArray &textList,
-               xmlArtArray &artList, xmlImageArray &imageList, xmlWordArray *wordList,
+    ContentRun(PDFXFile *document, const PageResources &found, double *matrix, ContentRecords &lists,
                FormNesting &formNesting)
-        : file(document), fonts(fontResources), xobjects(xobjectResources), colorSpaces(colorSpaceResources),
-          ctm(matrix), texts(textList), arts(artList), images(imageList), words(wordList),
-          nesting(formNesting), text(document)
+        : file(document), resources(found), fonts(found.fonts), colorSpaces(found.colorSpaces), ctm(matrix),
+          records(lists), words(lists.words), nesting(formNesting), text(document)
     {
         const double white = 1.0;
         fillColor.setSpace(COLORSPACE_DEVICEGRAY, 0);
@@ -314,18 +311,17 @@ class ContentRun
     void setFont();
     void collect(const char *token, bool replace);
     void showText(const char *token, size_t length);
+    void recordText();
     void paint(bool stroke, bool fill);
     void deviceColor(xmlColor &color, PDFXObject *&tint, uint8_t kind);
     double strokeWidth() const { return std::sqrt(std::abs(ctm[0] * ctm[3] - ctm[1] * ctm[2])) * lineWidth; }
 
     PDFXFile *file;
+    const PageResources resources;
     PDFXDictionary *fonts;
-    PDFXDictionary *xobjects;
     PDFXDictionary *colorSpaces;
     double *ctm;
-    xmlTextArray &texts;
-    xmlArtArray &arts;
-    xmlImageArray &images;
+    ContentRecords &records;
     xmlWordArray *words;
     FormNesting &nesting;
 
@@ -454,20 +450,8 @@ void ContentRun::collect(const char *token, bool replace)
 
 void ContentRun::showText(const char *token, size_t length)
 {
-    // Modes 4 to 6 paint like 0 to 2 and also add the glyphs to the clip;
-    // 3 and 7 paint nothing.
-    const bool fills = renderMode == 0 || renderMode == 2 || renderMode == 4 || renderMode == 6;
-    const bool strokes = renderMode == 1 || renderMode == 2 || renderMode == 5 || renderMode == 6;
-    std::unique_ptr<xmlFill> fill;
-    if (fills)
-        fill = std::make_unique<xmlFill>(fillColor);
-    std::unique_ptr<xmlStroke> stroke;
-    if (strokes)
-        stroke = std::make_unique<xmlStroke>(strokeWidth(), strokeColor);
-    std::unique_ptr<xmlFont> font = findFont(file, fonts, fontName, styleBuffer, styleRoom);
-    addText(texts, std::make_unique<xmlText>(textScale * fontSize, styleBuffer, std::move(font),
-                                             std::move(fill), std::move(stroke)));
-
+    if (records.texts != nullptr)
+        recordText();
     if (words != nullptr) {
         textBuffer.append(token);
         if (token[length - 1] == 'j') {
@@ -481,16 +465,35 @@ void ContentRun::showText(const char *token, size_t length)
     collectingText = false;
 }
 
+void ContentRun::recordText()
+{
+    // Modes 4 to 6 paint like 0 to 2 and also add the glyphs to the clip;
+    // 3 and 7 paint nothing.
+    const bool fills = renderMode == 0 || renderMode == 2 || renderMode == 4 || renderMode == 6;
+    const bool strokes = renderMode == 1 || renderMode == 2 || renderMode == 5 || renderMode == 6;
+    std::unique_ptr<xmlFill> fill;
+    if (fills)
+        fill = std::make_unique<xmlFill>(fillColor);
+    std::unique_ptr<xmlStroke> stroke;
+    if (strokes)
+        stroke = std::make_unique<xmlStroke>(strokeWidth(), strokeColor);
+    std::unique_ptr<xmlFont> font = findFont(file, fonts, fontName, styleBuffer, styleRoom);
+    addText(*records.texts, std::make_unique<xmlText>(textScale * fontSize, styleBuffer, std::move(font),
+                                                      std::move(fill), std::move(stroke)));
+}
+
 void ContentRun::paint(bool stroke, bool fill)
 {
+    segmentCount = 0;
+    if (records.arts == nullptr)
+        return;
     std::unique_ptr<xmlStroke> strokePaint;
     if (stroke)
         strokePaint = std::make_unique<xmlStroke>(strokeWidth(), strokeColor);
     std::unique_ptr<xmlFill> fillPaint;
     if (fill)
         fillPaint = std::make_unique<xmlFill>(fillColor);
-    addArt(arts, std::make_unique<xmlArt>(std::move(strokePaint), std::move(fillPaint)));
-    segmentCount = 0;
+    addArt(*records.arts, std::make_unique<xmlArt>(std::move(strokePaint), std::move(fillPaint)));
 }
 
 void ContentRun::deviceColor(xmlColor &color, PDFXObject *&tint, uint8_t kind)
@@ -632,8 +635,7 @@ void ContentRun::handleOperator(Op op)
         if (name[0] != '\0')
             decodeName(name, name);
         const double flatnessArgument = clipActive && clipSegments > 0 ? flatness : -1.0;
-        drawXObject(file, xobjects, name, ctm, flatnessArgument, fillColor, texts, arts, images, words,
-                    nesting);
+        drawXObject(file, resources, name, ctm, flatnessArgument, fillColor, records, nesting);
         return;
     }
     case Op::Flatness:
@@ -654,17 +656,30 @@ void ContentRun::handleOperator(Op op)
 
 } // namespace
 
-void interpretContent(PDFXFile *file, PDFXObject *content, PDFXDictionary *fonts, PDFXDictionary *xobjects,
-                      PDFXDictionary *colorSpaces, double *ctm, xmlTextArray &texts, xmlArtArray &arts,
-                      xmlImageArray &images, xmlWordArray *words)
+void interpretContent(PDFXFile *file, PDFXObject *content, const PageResources &resources, double *ctm,
+                      ContentRecords &records)
 {
     FormNesting nesting;
-    interpretContent(file, content, fonts, xobjects, colorSpaces, ctm, texts, arts, images, words, nesting);
+    interpretContent(file, content, resources, ctm, records, nesting);
 }
 
 void interpretContent(PDFXFile *file, PDFXObject *content, PDFXDictionary *fonts, PDFXDictionary *xobjects,
                       PDFXDictionary *colorSpaces, double *ctm, xmlTextArray &texts, xmlArtArray &arts,
-                      xmlImageArray &images, xmlWordArray *words, FormNesting &nesting)
+                      xmlImageArray &images, xmlWordArray *words)
+{
+    PageResources resources;
+    resources.fonts = fonts;
+    resources.xobjects = xobjects;
+    resources.colorSpaces = colorSpaces;
+    ContentRecords records(images);
+    records.texts = &texts;
+    records.arts = &arts;
+    records.words = words;
+    interpretContent(file, content, resources, ctm, records);
+}
+
+void interpretContent(PDFXFile *file, PDFXObject *content, const PageResources &resources, double *ctm,
+                      ContentRecords &records, FormNesting &nesting)
 {
     if (ctm == nullptr)
         return;
@@ -676,7 +691,6 @@ void interpretContent(PDFXFile *file, PDFXObject *content, PDFXDictionary *fonts
         return;
     // The run's state (save stack, text state, buffers) is large; keep it off
     // the stack, which nested forms share.
-    auto run = std::make_unique<ContentRun>(file, fonts, xobjects, colorSpaces, ctm, texts, arts, images,
-                                            words, nesting);
+    auto run = std::make_unique<ContentRun>(file, resources, ctm, records, nesting);
     run->run(buffer.get(), length);
 }

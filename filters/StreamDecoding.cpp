@@ -42,6 +42,11 @@ bool applyOne(PDFXStreamData &holder, const PDFXObject *filterName, const PDFXDi
     // An entry that is not a name (a number, a reference, ...) names no filter.
     if (filterName == nullptr || filterName->type != PDFX_NAME || filterName->getName() == nullptr)
         return false;
+    // A /Crypt filter was applied when the raw bytes were decrypted.
+    if (std::strcmp(filterName->getName(), "/Crypt") == 0) {
+        ++holder.filtersApplied;
+        return true;
+    }
     FilterBuffer output;
     int32_t outputLength = 0;
     if (!applyFilter(filterName->getName(), params, holder.data.get(), holder.length, output, outputLength))
@@ -121,7 +126,8 @@ bool PDFXStream::decode()
         if (!holder.loadRawData())
             return false;
         if (holder.length > 0)
-            decryptObjectBytes(this, holder.data.get(), static_cast<size_t>(holder.length));
+            holder.length = static_cast<int32_t>(
+                decryptObjectBytes(this, holder.data.get(), static_cast<size_t>(holder.length)));
     }
 
     const PDFXObject *filter = lookup("/Filter");

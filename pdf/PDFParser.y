@@ -72,7 +72,6 @@ struct ParserState {
 #include "pdf/PDFXXRefTable.h"
 #include "pdf/ParserActions.h"
 
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -83,14 +82,12 @@ int pdfxlex(ParserValue *value, ParserState &state)
     return state.context.scanner->nextToken(value->token);
 }
 
-void pdfxerror(ParserState &, const char *message)
+void pdfxerror(ParserState &state, const char *message)
 {
-    // The generated parser reports a full stack as "memory exhausted".
-    if (std::strcmp(message, "memory exhausted") == 0)
-        std::fputs("parser stack overflow", stdout);
-    else
-        std::fputs("parse error", stdout);
-    std::fflush(stdout);
+    // Kept with the file for the caller to show. The generated parser reports
+    // a full stack as "memory exhausted".
+    state.context.file->parserMessage =
+        std::strcmp(message, "memory exhausted") == 0 ? "parser stack overflow" : "parse error";
 }
 
 void storeInto(ParserState &state, PDFXObjectArray *list, PDFXObject *object)

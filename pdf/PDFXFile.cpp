@@ -5,6 +5,8 @@
 #include "pdf/PDFXStream.h"
 #include "pdf/ParseContext.h"
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -32,31 +34,57 @@ PDFXFile::~PDFXFile()
 {
     if (input.is_open())
         input.close();
-    // Chains of older definitions are unlinked one by one so that a long chain
-    // does not destroy itself recursively.
-    for (int32_t i = 0; i <= objects.last; ++i) {
-        PDFXObject *head = objects.items[i];
-        objects.items[i] = nullptr;
-        splitChain(head);
-    }
+    dropContents();
 }
 
 int PDFXFile::open(const char *path)
 {
-    if (path == nullptr || input.is_open() || objects.count() > 0 || trailers.count() > 0)
+    parserMessage.clear();
+    failure = OpenFailure::none;
+    if (path == nullptr || input.is_open() || objects.count() > 0 || trailers.count() > 0) {
+        failure = OpenFailure::notFound;
         return 1;
+    }
+    // Only a regular file is read: a FIFO would block, a device such as
+    // /dev/zero never ends and a folder cannot be read at all. The test
+    // follows symbolic links, as the open does.
+    struct stat status {
+    };
+    if (::stat(path, &status) != 0) {
+        failure = OpenFailure::notFound;
+        return 1;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        failure = OpenFailure::notRegularFile;
+        return 1;
+    }
     input.open(path, std::ios::in | std::ios::binary);
-    if (!input.is_open())
+    if (!input.is_open()) {
+        failure = OpenFailure::notFound;
         return 1;
+    }
     auto scanner = std::make_unique<PDFLexer>(&input);
     ParseContext context;
     context.scanner = scanner.get();
     context.file = this;
     context.lastDictionary = nullptr;
     context.input = &input;
-    const int result = parse(context);
-    if (result != 0)
+    int result = parse(context);
+    if (scanner->readFailed || scanner->failed) {
+        // Whatever the parser made of a partly read file is not trusted.
+        if (result == 0)
+            dropContents();
+        failure = OpenFailure::readError;
+        result = 1;
+    } else if (result == 2) {
+        failure = OpenFailure::stackLimit;
+    } else if (result != 0) {
+        failure = scanner->headerFound ? OpenFailure::syntaxError : OpenFailure::notPdf;
+    }
+    if (result != 0) {
+        input.close();
         return result;
+    }
     // The scan stopped at end of file; later stream loads seek and read again.
     input.clear();
     orderTrailers();
@@ -64,6 +92,17 @@ int PDFXFile::open(const char *path)
     applyStreamLengths();
     setupDecryption();
     return 0;
+}
+
+void PDFXFile::dropContents()
+{
+    for (int32_t i = 0; i <= objects.last; ++i) {
+        PDFXObject *head = objects.items[i];
+        objects.items[i] = nullptr;
+        splitChain(head);
+    }
+    objects.clear(false);
+    trailers.clear(true);
 }
 
 PDFXObject *PDFXFile::getObject(int32_t number) const

@@ -175,7 +175,9 @@ const char *PDFXString::getString()
         decrypted = true;
         // Encrypted bytes may contain zeros, so the whole stored length is
         // decrypted, not just the part before the first zero.
-        decryptObjectBytes(this, reinterpret_cast<unsigned char *>(text.get()), length);
+        // AES leaves fewer plain bytes than it was given.
+        length = decryptObjectBytes(this, reinterpret_cast<unsigned char *>(text.get()), length);
+        text[length] = '\0';
         applyTextEncoding(length);
     }
     return text.get();

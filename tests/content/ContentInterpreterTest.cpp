@@ -420,21 +420,36 @@ TEST_F(ContentInterpreterTest, ContentArrays)
 
 TEST_F(ContentInterpreterTest, MalformedContentRunsToTheEnd)
 {
+    // Broken operands and operators in front of a well-formed tail: the tail
+    // is still read, so the image it draws is recorded, with or without words.
     const std::string malformed[] = {
+        "BT ] ] ) ) TJ Tj ET",
+        "/ Tf Tf Tf Tr Tm TD Td T* Do cs CS sc scn SC SCN",
+        "Q Q Q ET ET q q 1 2 cm 1 2 3 4 5 6 7 8 9 cm Q Q",
+        "BI /W 1 /H 1 ID x EI",
+        std::string("\xff\xfe\x80 q \x01Q", 9),
+    };
+    const std::string tail = "\nq 10 0 0 10 0 0 cm /Im1 Do Q";
+    for (const std::string &content : malformed) {
+        for (const bool withWords : {true, false}) {
+            images.clear(true);
+            run(content + tail, resources(), withWords);
+            ASSERT_EQ(images.count(), 1) << content << (withWords ? " with words" : "");
+            EXPECT_EQ(images.at(0)->width, 10.0) << content;
+        }
+    }
+    // Operands left open at the end of the content take everything after them.
+    const std::string unfinished[] = {
         "BT [(unterminated array ET /Im1 Do",
         "BT (unterminated string \\",
         "<< /Dict [ (x",
         "BT T*( ( ( ( Tj ET",
-        "BT ] ] ) ) TJ Tj ET",
-        "/ Tf Tf Tf Tr Tm TD Td T* Do cs CS sc scn SC SCN",
         "BI /W 1 /H 1 ID",
-        std::string("\xff\xfe\x80 q \x01Q", 9),
     };
-    for (const std::string &content : malformed) {
+    for (const std::string &content : unfinished) {
         run(content, resources(), true);
         run(content, resources(), false);
     }
-    SUCCEED();
 }
 
 TEST_F(ContentInterpreterTest, LargeContent)

@@ -229,7 +229,7 @@ TEST(StreamDecoding, DecryptsRawBytesOncePerLoad)
     std::istringstream input(filePrefix + cipher + fileSuffix);
     PDFXFile file;
     const unsigned char key[5] = {1, 2, 3, 4, 5};
-    std::memcpy(file.fileKey, key, sizeof key);
+    file.fileKey.assign(key, key + sizeof key);
 
     // The stream as an indirect object of its own, and held inside object 7.
     auto direct = fileStream(input, static_cast<int32_t>(filePrefix.size()), 18);

@@ -432,17 +432,17 @@ class BrokenBuffer : public std::streambuf
     int_type underflow() override { throw std::ios_base::failure("device error"); }
 };
 
-TEST(PDFLexerTest, HardReadErrorIsFatal)
+TEST(PDFLexerTest, HardReadErrorEndsTheInputAndIsRecorded)
 {
-    EXPECT_EXIT(
-        {
-            BrokenBuffer buffer;
-            std::istream in(&buffer);
-            PDFLexer lexer(&in);
-            TokenValue value;
-            lexer.nextToken(value);
-        },
-        testing::ExitedWithCode(2), "input in flex scanner failed");
+    BrokenBuffer buffer;
+    std::istream in(&buffer);
+    PDFLexer lexer(&in);
+    TokenValue value;
+    EXPECT_EQ(lexer.nextToken(value), 0);
+    EXPECT_TRUE(lexer.readFailed);
+    EXPECT_EQ(lexer.nextToken(value), 0);
+    lexer.skip(100);
+    EXPECT_EQ(lexer.position, 0);
 }
 
 } // namespace

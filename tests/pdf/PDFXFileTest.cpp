@@ -7,6 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -283,6 +288,7 @@ TEST_F(PDFXFileTest, FailedOpens)
     PDFXFile missing;
     EXPECT_EQ(missing.open(dir.file("does-not-exist.pdf").c_str()), 1);
     EXPECT_EQ(missing.objects.count(), 0);
+    EXPECT_EQ(missing.failure, OpenFailure::notFound);
 
     PdfBuilder bareReference;
     bareReference.addObject("1");
@@ -291,11 +297,21 @@ TEST_F(PDFXFileTest, FailedOpens)
     EXPECT_EQ(openBuilt(bareReference, syntax), 1);
     EXPECT_EQ(syntax.objects.count(), 0);
     EXPECT_EQ(syntax.trailers.count(), 0);
+    EXPECT_EQ(syntax.failure, OpenFailure::syntaxError);
+    EXPECT_EQ(syntax.parserMessage, "parse error");
 
     PdfBuilder deep;
     deep.addObject(std::string(20000, '[') + std::string(20000, ']'));
     PDFXFile overflow;
     EXPECT_EQ(openBuilt(deep, overflow), 2);
+    EXPECT_EQ(overflow.failure, OpenFailure::stackLimit);
+    EXPECT_EQ(overflow.parserMessage, "parser stack overflow");
+
+    const std::string text = dir.file("text.pdf");
+    std::ofstream(text) << "just some text\n";
+    PDFXFile notPdf;
+    EXPECT_EQ(notPdf.open(text.c_str()), 1);
+    EXPECT_EQ(notPdf.failure, OpenFailure::notPdf);
 
     PdfBuilder good;
     good.addObject("1");
@@ -303,6 +319,40 @@ TEST_F(PDFXFileTest, FailedOpens)
     ASSERT_EQ(openBuilt(good, twice), 0);
     EXPECT_EQ(openBuilt(good, twice), 1);
     EXPECT_NE(twice.getObject(1), nullptr);
+    EXPECT_EQ(twice.failure, OpenFailure::notFound);
+}
+
+// Whatever is not a regular file is refused before it is read, so none of
+// these blocks (a FIFO without writer) or runs forever (/dev/zero); a file
+// whose reads fail (our own memory at offset 0) fails the open cleanly.
+TEST_F(PDFXFileTest, PathsThatAreNoReadableFileFailAtOnce)
+{
+    namespace fs = std::filesystem;
+    const std::string fifo = dir.file("fifo.pdf");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string folder = dir.file("folder.pdf");
+    fs::create_directory(folder);
+    const std::string zero = dir.file("zero.pdf");
+    fs::create_symlink("/dev/zero", zero);
+    const std::string memory = dir.file("mem.pdf");
+    fs::create_symlink("/proc/self/mem", memory);
+    struct Case {
+        std::string path;
+        OpenFailure failure;
+    };
+    const Case cases[] = {
+        {fifo, OpenFailure::notRegularFile}, {folder, OpenFailure::notRegularFile},
+        {zero, OpenFailure::notRegularFile}, {"/dev/null", OpenFailure::notRegularFile},
+        {memory, OpenFailure::readError},
+    };
+    for (const Case &c : cases) {
+        const auto started = std::chrono::steady_clock::now();
+        PDFXFile file;
+        EXPECT_EQ(file.open(c.path.c_str()), 1) << c.path;
+        EXPECT_EQ(file.failure, c.failure) << c.path;
+        EXPECT_EQ(file.objects.count(), 0) << c.path;
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5)) << c.path;
+    }
 }
 
 } // namespace

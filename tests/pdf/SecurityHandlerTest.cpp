@@ -128,7 +128,7 @@ TEST_F(SecurityHandlerTest, EmptyUserPasswordOpensAndDecrypts)
     ASSERT_EQ(seven, 7);
 
     EXPECT_EQ(file.encryption, PDFXENC_ACTIVE);
-    EXPECT_EQ(std::string(reinterpret_cast<const char *>(file.fileKey), 5), pdf.fileKey());
+    EXPECT_EQ(std::string(file.fileKey.begin(), file.fileKey.end()), pdf.fileKey());
     PDFXObject *dictionary = file.getObject(seven);
     EXPECT_STREQ(dictionary->lookup("/Title")->getString(), "Secret title");
     const auto *kids = static_cast<PDFXArray *>(dictionary->lookup("/Kids"));
