@@ -4,8 +4,8 @@ reportlab (Flate RGB image), img2pdf (JPEG, PNG kept with its predictors,
 lossless JPEG 2000, and a bilevel TIFF that becomes CCITT Group 4 data with
 /BlackIs1 true), ghostscript (images large enough to become XObjects: 8-bit
 RGB, 1-bit gray, 2- and 4-bit indexed, 4-bit gray and RGB, and a gray image in
-an ICCBased space), qpdf copies encrypted with 40-bit RC4 and an empty user
-password, and three files written here by hand (filters RunLength, LZW,
+an ICCBased space, and Group 3 fax data without end-of-line codes), qpdf
+copies encrypted with 40-bit RC4 and an empty user password, and three files written here by hand (filters RunLength, LZW,
 ASCIIHex and ASCII85 before Flate, a content array, resources inherited from
 the page tree, a rotated page, nested forms, raw sample data that begins with
 white-space bytes, an incremental update that replaces an image and adds a
@@ -130,6 +130,11 @@ ghostscript("ghostscript-depths",
             ps_image(191, 100, 4, palette(16), 1, lambda x, y, c: (x + y * 2) % 16) +
             ps_image(201, 100, 4, "/DeviceGray", 1, lambda x, y, c: (x + y) % 16) +
             ps_image(121, 90, 4, "/DeviceRGB", 3, lambda x, y, c: (x * (c + 1) + y) % 16))
+# Ghostscript's Group 3 fax data: one-dimensional rows without end-of-line
+# codes (the PDF default), ended by a return-to-control pattern.
+ghostscript("ghostscript-g3",
+            "<< /EncodeMonoImages true /MonoImageFilter /CCITTFaxEncode /MonoImageDict << /K 0 >> >> "
+            "setdistillerparams\n" + ps_image(400, 160, 1, "/DeviceGray", 1, lambda x, y, c: (x // 7 + y // 5) % 2))
 ghostscript("ghostscript-icc-gray", ps_image(110, 70, 8, "/DeviceGray", 1, lambda x, y, c: (x * 9 + y * 3) % 256),
             "-sColorConversionStrategy=UseDeviceIndependentColor")
 
