@@ -4,6 +4,7 @@
 
 #include "pdf/Array.h"
 #include "pdf/CryptFilters.h"
+#include "pdf/ObjectStreams.h"
 #include "pdf/OpenFailure.h"
 #include "pdf/PDFXObject.h"
 #include "pdf/PDFXObjectArray.h"
@@ -11,6 +12,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,8 @@ enum PDFXEncryption : uint8_t {
     PDFXENC_ACTIVE = 1,
     PDFXENC_LOCKED = 2,
 };
+
+class PDFXStream;
 
 class PDFXFile
 {
@@ -39,9 +43,15 @@ class PDFXFile
     PDFXObject *getTrailerValue(const char *key, bool resolve) const;
 
     // Revision settling, run by open after the parse.
+    // Reads the cross-reference streams: those that end a revision become its
+    // trailer and section, those a classic trailer names in /XRefStm add to
+    // its section the entries the table leaves free or empty.
+    void readXRefStreams();
     void orderTrailers();
     void linkRevisions();
     void applyStreamLengths();
+    // Sets the raw length of one stream from its /Length, within the file.
+    void applyStreamLength(PDFXStream &stream);
     void setupDecryption();
     // Destroys every object and trailer. Chains of older definitions are
     // unlinked one by one so that a long chain does not destroy itself recursively.
@@ -49,6 +59,9 @@ class PDFXFile
 
     PDFXObjectArray objects;
     Array<PDFXTrailer *> trailers;
+    // Objects whose current definition lies in an object stream, read on
+    // first demand by getObject; null when there are none.
+    std::unique_ptr<ObjectStreams> objectStreams;
     double version = 0.0;
     int32_t scannedSize = 0;
     std::ifstream input;
