@@ -78,7 +78,57 @@ std::unique_ptr<PDFXObject> parseValue(const unsigned char *bytes, size_t count)
     return value;
 }
 
+struct Member {
+    int64_t number;
+    int64_t start; // offset in the decoded bytes, -1 when outside them
+};
+
+// The header of decoded object stream bytes: /N pairs of object number and
+// offset from /First. Each pair takes at least four bytes, so a huge /N ends
+// with the header's bytes. Empty when /N or /First is missing or /First lies
+// beyond the data.
+std::vector<Member> readHeader(const PDFXStream &stream, const unsigned char *data, int64_t length)
+{
+    std::vector<Member> members;
+    const std::optional<int64_t> count = wholeNumber(stream.lookup("/N"));
+    const std::optional<int64_t> first = wholeNumber(stream.lookup("/First"));
+    if (!count || !first || *first > length)
+        return members;
+    const unsigned char *cursor = data;
+    const unsigned char *const headerEnd = data + *first;
+    while (static_cast<int64_t>(members.size()) < *count) {
+        const std::optional<int64_t> number = nextHeaderNumber(cursor, headerEnd);
+        const std::optional<int64_t> offset = nextHeaderNumber(cursor, headerEnd);
+        if (!number || !offset)
+            break;
+        int64_t start = 0;
+        if (!checkedAdd(*first, *offset, start) || start > length)
+            start = -1;
+        members.push_back({*number, start});
+    }
+    return members;
+}
+
 } // namespace
+
+void ObjectStreams::addMembersOf(int32_t streamNumber, PDFXStream &stream)
+{
+    const unsigned char *data = stream.getDecodedData();
+    if (data == nullptr) {
+        stream.releaseDecodedData();
+        return;
+    }
+    const auto length = static_cast<int64_t>(std::max(stream.getDecodedLength(), 0));
+    const std::vector<Member> members = readHeader(stream, data, length);
+    for (size_t k = 0; k < members.size(); ++k) {
+        const int64_t n = members[k].number;
+        if (n <= kMaxObjectNumber && file.objects.at(static_cast<int32_t>(n)) == nullptr)
+            add(static_cast<int32_t>(n), streamNumber, static_cast<int32_t>(k));
+    }
+    // The decoded bytes stay for the first object asked for.
+    if (members.empty())
+        stream.releaseDecodedData();
+}
 
 void ObjectStreams::add(int32_t number, int32_t streamNumber, int32_t index)
 {
@@ -118,40 +168,13 @@ void ObjectStreams::load(int32_t number)
 
 void ObjectStreams::readStream(int32_t streamNumber, PDFXStream &stream)
 {
-    const std::optional<int64_t> count = wholeNumber(stream.lookup("/N"));
-    const std::optional<int64_t> first = wholeNumber(stream.lookup("/First"));
-    if (!count || !first)
-        return;
     const unsigned char *data = stream.getDecodedData();
     if (data == nullptr) {
         stream.releaseDecodedData();
         return;
     }
     const auto length = static_cast<int64_t>(std::max(stream.getDecodedLength(), 0));
-    if (*first > length) {
-        stream.releaseDecodedData();
-        return;
-    }
-
-    // The header: /N pairs of object number and offset from /First. Each pair
-    // takes at least four bytes, so a huge /N ends with the header's bytes.
-    struct Member {
-        int64_t number;
-        int64_t start;
-    };
-    std::vector<Member> members;
-    const unsigned char *cursor = data;
-    const unsigned char *const headerEnd = data + *first;
-    while (static_cast<int64_t>(members.size()) < *count) {
-        const std::optional<int64_t> number = nextHeaderNumber(cursor, headerEnd);
-        const std::optional<int64_t> offset = nextHeaderNumber(cursor, headerEnd);
-        if (!number || !offset)
-            break;
-        int64_t start = 0;
-        if (!checkedAdd(*first, *offset, start) || start > length)
-            start = -1; // outside the data: the member cannot be read
-        members.push_back({*number, start});
-    }
+    const std::vector<Member> members = readHeader(stream, data, length);
     // Each member's text runs to the next member's start, or to the end.
     std::vector<int64_t> starts;
     for (const Member &member : members) {

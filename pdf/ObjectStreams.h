@@ -23,6 +23,10 @@ class ObjectStreams
     // Records that the current definition of number is object index of the
     // object stream streamNumber.
     void add(int32_t number, int32_t streamNumber, int32_t index);
+    // Records the members of an object stream found in the file body whose
+    // numbers have no other definition (repair). The stream is decoded now and
+    // its bytes kept for the first member asked for.
+    void addMembersOf(int32_t streamNumber, PDFXStream &stream);
     // Whether number is recorded and not yet read.
     bool isPending(int32_t number) const
     {

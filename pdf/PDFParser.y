@@ -88,7 +88,10 @@ int pdfxlex(ParserValue *value, ParserState &state)
         state.modeGiven = true;
         return SINGLE_VALUE;
     }
-    return state.context.scanner->nextToken(value->token);
+    const int code = state.context.scanner->nextToken(value->token);
+    state.context.lastToken = code;
+    state.context.lastValue = value->token;
+    return code;
 }
 
 void pdfxerror(ParserState &state, const char *message)
@@ -202,6 +205,15 @@ pdfFile
         YYACCEPT;
     }
     | SINGLE_VALUE value {
+        state.context.value = $2;
+        YYACCEPT;
+    }
+    /* An object's value or a trailer dictionary read on its own, as a repair does. */
+    | SINGLE_VALUE value ENDOBJ {
+        state.context.value = $2;
+        YYACCEPT;
+    }
+    | SINGLE_VALUE value STARTXREF {
         state.context.value = $2;
         YYACCEPT;
     }

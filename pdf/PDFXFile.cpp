@@ -1,5 +1,6 @@
 #include "pdf/PDFXFile.h"
 
+#include "pdf/BodyRepair.h"
 #include "pdf/NumberConversion.h"
 #include "pdf/PDFLexer.h"
 #include "pdf/PDFXStream.h"
@@ -79,16 +80,29 @@ int PDFXFile::open(const char *path)
     context.lastDictionary = nullptr;
     context.input = &input;
     int result = parse(context);
-    if (scanner->readFailed || scanner->failed) {
+    const bool readError = scanner->readFailed || scanner->failed;
+    const bool headerFound = scanner->headerFound;
+    scanner.reset();
+    if (readError) {
         // Whatever the parser made of a partly read file is not trusted.
-        if (result == 0)
-            dropContents();
+        dropContents();
         failure = OpenFailure::readError;
-        result = 1;
-    } else if (result == 2) {
+        input.close();
+        return 1;
+    }
+    if (result == 1 && headerFound) {
+        // A damaged file: read from the objects of its body instead.
+        const std::string message = parserMessage;
+        if (repairWithPageTree()) {
+            parserMessage.clear();
+            return 0;
+        }
+        parserMessage = message;
+    }
+    if (result == 2) {
         failure = OpenFailure::stackLimit;
     } else if (result != 0) {
-        failure = scanner->headerFound ? OpenFailure::syntaxError : OpenFailure::notPdf;
+        failure = headerFound ? OpenFailure::syntaxError : OpenFailure::notPdf;
     }
     if (result != 0) {
         input.close();
@@ -104,17 +118,93 @@ int PDFXFile::open(const char *path)
     // Object streams are decoded (and decrypted) only now that the keys are known.
     if (objectStreams != nullptr)
         objectStreams->enabled = true;
+    if (!hasPageTree()) {
+        // The sections may point at the wrong places: a repair that finds a
+        // page tree replaces what they gave; otherwise that stays.
+        Contents normal;
+        swapContents(normal);
+        if (repairWithPageTree()) {
+            dropChains(normal.objects);
+        } else {
+            swapContents(normal);
+        }
+    }
     return 0;
+}
+
+bool PDFXFile::hasPageTree() const
+{
+    const PDFXObject *root = getTrailerValue("/Root", true);
+    if (root == nullptr || root->type != PDFX_DICTIONARY)
+        return false;
+    const PDFXObject *pages = root->lookup("/Pages");
+    if (pages != nullptr && pages->type == PDFX_REFERENCE)
+        pages = getObject(pages->number);
+    return pages != nullptr && pages->type == PDFX_DICTIONARY;
+}
+
+bool PDFXFile::repairWithPageTree()
+{
+    dropContents();
+    encryption = PDFXENC_NONE;
+    fileKey.clear();
+    crypt = CryptFilters();
+    if (!repairFromBody(*this))
+        return false;
+    orderTrailers();
+    applyStreamLengths();
+    setupDecryption();
+    // Objects inside the object streams of the body, where nothing else defines them.
+    for (int32_t i = 0; i <= objects.last; ++i) {
+        PDFXObject *object = objects.items[i];
+        if (object == nullptr || object->type != PDFX_STREAM)
+            continue;
+        const PDFXObject *type = object->lookup("/Type");
+        if (type == nullptr || type->getName() == nullptr || std::strcmp(type->getName(), "/ObjStm") != 0)
+            continue;
+        if (objectStreams == nullptr)
+            objectStreams = std::make_unique<ObjectStreams>(*this);
+        objectStreams->addMembersOf(i, *static_cast<PDFXStream *>(object));
+    }
+    if (objectStreams != nullptr)
+        objectStreams->enabled = true;
+    if (hasPageTree())
+        return true;
+    dropContents();
+    encryption = PDFXENC_NONE;
+    fileKey.clear();
+    crypt = CryptFilters();
+    return false;
+}
+
+void PDFXFile::swapContents(Contents &other)
+{
+    std::swap(objects.items, other.objects.items);
+    std::swap(objects.last, other.objects.last);
+    std::swap(objects.capacity, other.objects.capacity);
+    std::swap(trailers.items, other.trailers.items);
+    std::swap(trailers.last, other.trailers.last);
+    std::swap(trailers.capacity, other.trailers.capacity);
+    std::swap(objectStreams, other.objectStreams);
+    std::swap(encryption, other.encryption);
+    std::swap(fileKey, other.fileKey);
+    std::swap(crypt, other.crypt);
+    std::swap(scannedSize, other.scannedSize);
+}
+
+void PDFXFile::dropChains(PDFXObjectArray &table)
+{
+    for (int32_t i = 0; i <= table.last; ++i) {
+        PDFXObject *head = table.items[i];
+        table.items[i] = nullptr;
+        splitChain(head);
+    }
+    table.clear(false);
 }
 
 void PDFXFile::dropContents()
 {
-    for (int32_t i = 0; i <= objects.last; ++i) {
-        PDFXObject *head = objects.items[i];
-        objects.items[i] = nullptr;
-        splitChain(head);
-    }
-    objects.clear(false);
+    dropChains(objects);
     trailers.clear(true);
     objectStreams.reset();
 }

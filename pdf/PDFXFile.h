@@ -53,6 +53,24 @@ class PDFXFile
     // Sets the raw length of one stream from its /Length, within the file.
     void applyStreamLength(PDFXStream &stream);
     void setupDecryption();
+    // Whether the trailer's /Root leads to a catalog with a /Pages dictionary.
+    bool hasPageTree() const;
+    // Reads the document from the objects of its body instead of its
+    // sections; true when that gives a page tree, else the file is left empty.
+    bool repairWithPageTree();
+    // What an open fills in, to be kept aside while a repair is tried.
+    struct Contents {
+        PDFXObjectArray objects;
+        Array<PDFXTrailer *> trailers;
+        std::unique_ptr<ObjectStreams> objectStreams;
+        uint8_t encryption = PDFXENC_NONE;
+        std::vector<unsigned char> fileKey;
+        CryptFilters crypt;
+        int32_t scannedSize = 0;
+    };
+    void swapContents(Contents &other);
+    // Destroys every chain of table, one definition at a time.
+    static void dropChains(PDFXObjectArray &table);
     // Destroys every object and trailer. Chains of older definitions are
     // unlinked one by one so that a long chain does not destroy itself recursively.
     void dropContents();

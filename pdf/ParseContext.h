@@ -1,6 +1,8 @@
 // ParseContext: what the parser works on while it reads one file.
 #pragma once
 
+#include "pdf/TokenValue.h"
+
 #include <istream>
 
 class PDFLexer;
@@ -19,6 +21,10 @@ struct ParseContext {
     // file; file may then be null. The value is handed over in value.
     bool singleValue = false;
     PDFXObject *value = nullptr;
+    // The last token the parser took from the scanner and its value (texts
+    // not to be used): after a value, the lookahead it may have read.
+    int lastToken = 0;
+    TokenValue lastValue;
 };
 
 // Parses the whole input into context.file (or one value into context.value):

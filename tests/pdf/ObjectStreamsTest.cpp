@@ -35,11 +35,14 @@ TEST_F(ObjectStreamsTest, MembersAreReadOnFirstDemandOnceAndTheBytesReleased)
 {
     for (const bool deflate : {false, true}) {
         XRefStreamBuilder pdf;
+        const int pages = pdf.addObject("<< /Type /Pages /Kids [] /Count 0 >>");
+        const int catalog = pdf.addObject("<< /Type /Catalog /Pages " + std::to_string(pages) + " 0 R >>");
         int objstm = 0;
         const std::vector<int> members =
-            pdf.addObjectStream({"<< /Type /Catalog /Pages 9 0 R >>", "[1 2 (three) /Four]", "(five)", "6"},
+            pdf.addObjectStream({"<< /Type /Info /Of (the stream) >>", "[1 2 (three) /Four]", "(five)", "6"},
                                 &objstm, "", deflate);
-        pdf.setTrailerEntries("/Root " + std::to_string(members[0]) + " 0 R");
+        pdf.setTrailerEntries("/Root " + std::to_string(catalog) + " 0 R /Info " +
+                              std::to_string(members[0]) + " 0 R");
         PDFXFile file;
         ASSERT_EQ(openText(pdf.build(), file), 0);
         ASSERT_NE(file.objectStreams, nullptr);
@@ -49,9 +52,9 @@ TEST_F(ObjectStreamsTest, MembersAreReadOnFirstDemandOnceAndTheBytesReleased)
         EXPECT_EQ(stream->streamData->data, nullptr);
         EXPECT_TRUE(file.objectStreams->isPending(members[2]));
 
-        PDFXObject *root = file.getTrailerValue("/Root", true);
-        ASSERT_NE(root, nullptr);
-        EXPECT_STREQ(root->lookup("/Type")->getName(), "/Catalog");
+        PDFXObject *info = file.getTrailerValue("/Info", true);
+        ASSERT_NE(info, nullptr);
+        EXPECT_STREQ(info->lookup("/Of")->getString(), "the stream");
         // The whole stream was read at once and its bytes released.
         EXPECT_FALSE(file.objectStreams->isPending(members[2]));
         EXPECT_EQ(stream->streamData->data, nullptr);

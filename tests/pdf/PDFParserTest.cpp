@@ -348,7 +348,10 @@ TEST(PDFParserTest, SingleValueMode)
         {"<< /A [1 2 (x)] /B 3 0 R >>", 0, PDFX_DICTIONARY},
         {"  42 ", 0, PDFX_NUMBER},
         {"[1 2 3 0 R]\n", 0, PDFX_ARRAY},
-        {"(text) 2 0 obj", 0, PDFX_STRING},
+        // After the value: the end, endobj or (a trailer) startxref.
+        {"(text) endobj 2 0 obj", 0, PDFX_STRING},
+        {"<< /Size 3 >> startxref 9", 0, PDFX_DICTIONARY},
+        {"(text) 2 0 obj", 1, PDFX_NULL},
         {"3 0 R", 1, PDFX_NULL},
         {"]", 1, PDFX_NULL},
         {"", 1, PDFX_NULL},
