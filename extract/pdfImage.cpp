@@ -182,8 +182,9 @@ bool pdfImage::getEncodedData(std::vector<unsigned char> &bytes, std::vector<std
     if (held.source != nullptr) {
         if (!readStoredBytes(held, bytes))
             return false;
+        // AES leaves fewer plain bytes than were stored.
         if (!bytes.empty())
-            decryptObjectBytes(stream, bytes.data(), bytes.size());
+            bytes.resize(decryptObjectBytes(stream, bytes.data(), bytes.size()));
     } else {
         // In-memory data (an inline image) has no stored copy to go back to.
         if (held.filtersApplied != 0 || (held.length > 0 && held.data == nullptr))
