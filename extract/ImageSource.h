@@ -43,8 +43,7 @@ class ImageSource
         length = 0;
         return nullptr;
     }
-    // The decoded sample bytes, or null; length is DdbMarker when the bytes
-    // hold a BitmapHandle. The bytes stay owned by the image.
+    // The decoded sample bytes, or null. The bytes stay owned by the image.
     virtual unsigned char *getData(int32_t &length) = 0;
 
     // The /Decode numbers, empty when the image has none.

@@ -2,8 +2,6 @@
 
 #include "content/ColorConverter.h"
 #include "content/ColorSpaceKind.h"
-#include "filters/BitmapRegistry.h"
-#include "filters/DdbMarker.h"
 
 #include <algorithm>
 #include <cmath>
@@ -501,11 +499,6 @@ std::unique_ptr<Bitmap> imageToBitmap(ImageSource &image, double scale, int *err
     const unsigned char *data = image.getData(dataLength);
     if (data == nullptr)
         return nullptr;
-    if (dataLength == DdbMarker) {
-        BitmapHandle handle = 0;
-        std::memcpy(&handle, data, sizeof handle);
-        return BitmapRegistry::take(handle);
-    }
     const Samples samples{data, dataLength > 0 ? static_cast<uint64_t>(dataLength) : 0};
 
     // The sample grid comes from the image dictionary; the placement plays

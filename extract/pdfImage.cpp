@@ -185,7 +185,7 @@ bool pdfImage::getEncodedData(std::vector<unsigned char> &bytes, std::vector<std
             decryptObjectBytes(stream, bytes.data(), bytes.size());
     } else {
         // In-memory data (an inline image) has no stored copy to go back to.
-        if (held.filtersApplied != 0 || held.length < 0 || (held.length > 0 && held.data == nullptr))
+        if (held.filtersApplied != 0 || (held.length > 0 && held.data == nullptr))
             return false;
         bytes.assign(held.data.get(), held.data.get() + held.length);
     }

@@ -36,8 +36,8 @@ class pdfImage : public ImageSource
     // for a lookup given as a string, for none, and for a lookup stream whose
     // bytes cannot be decoded into plain bytes.
     unsigned char *getPalette(int32_t &length) override;
-    // The image stream's decoded bytes and length (DdbMarker for a bitmap
-    // handle); null when the stream cannot be decoded.
+    // The image stream's decoded bytes and length; null when the stream
+    // cannot be decoded.
     unsigned char *getData(int32_t &length) override;
     void releaseData();
 

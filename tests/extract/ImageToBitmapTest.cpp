@@ -1,8 +1,6 @@
 #include "extract/ImageToBitmap.h"
 
 #include "content/ColorSpaceKind.h"
-#include "filters/BitmapRegistry.h"
-#include "filters/DdbMarker.h"
 
 #include <gtest/gtest.h>
 
@@ -439,31 +437,13 @@ TEST(ImageToBitmapTest, AnEmptyGridGivesNullWithCodeZero)
     EXPECT_EQ(code, 0);
 }
 
-TEST(ImageToBitmapTest, MissingDataAndReadyBitmapsLeaveTheSlotAlone)
+TEST(ImageToBitmapTest, MissingDataLeavesTheSlotAlone)
 {
     FakeImage none(GRAY, 8, 2, 2);
     none.hasData = false;
     auto missing = convert(none);
     EXPECT_EQ(missing.bitmap, nullptr);
     EXPECT_EQ(missing.code, 99);
-
-    BitmapInfoHeader header;
-    header.width = 5;
-    header.height = 7;
-    header.bitCount = 24;
-    auto ready = Bitmap::create(header);
-    Bitmap *readyAddress = ready.get();
-    const size_t before = BitmapRegistry::liveCount();
-    BitmapHandle handle = BitmapRegistry::adopt(std::move(ready));
-    FakeImage jpeg(RGB, 8, 100, 100, std::vector<unsigned char>(4));
-    std::memcpy(jpeg.data.data(), &handle, 4);
-    jpeg.lengthOverride = DdbMarker;
-    auto taken = convert(jpeg, 2.0);
-    EXPECT_EQ(taken.bitmap.get(), readyAddress); // unchanged and unscaled
-    EXPECT_EQ(taken.code, 99);
-    EXPECT_EQ(BitmapRegistry::liveCount(), before); // ownership passed to the caller
-    // Converting again without re-decoding finds nothing to take.
-    EXPECT_EQ(convert(jpeg).bitmap, nullptr);
 }
 
 TEST(ImageToBitmapTest, ShortDataReadsMissingSamplesAsZero)

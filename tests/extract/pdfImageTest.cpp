@@ -4,8 +4,6 @@
 #include "extract/ImageToBitmap.h"
 #include "extract/pdfDocument.h"
 #include "extract/pdfPage.h"
-#include "filters/BitmapRegistry.h"
-#include "filters/DdbMarker.h"
 #include "support/FixtureEncoding.h"
 #include "support/PdfBuilder.h"
 #include "support/TempDir.h"
@@ -454,7 +452,7 @@ TEST(pdfImageTest, UndecodableDataIsNull)
     EXPECT_EQ(code, 99);
 }
 
-TEST(pdfImageTest, JpegImagesHandTheirBitmapToTheCaller)
+TEST(pdfImageTest, JpegImagesGiveTheirSamples)
 {
     PdfBuilder pdf;
     const int image =
@@ -464,24 +462,21 @@ TEST(pdfImageTest, JpegImagesHandTheirBitmapToTheCaller)
     OnePage page(pdf, image);
     pdfImage *drawn = page.image();
     ASSERT_NE(drawn, nullptr);
-    const size_t before = BitmapRegistry::liveCount();
     int32_t length = 0;
-    ASSERT_NE(drawn->getData(length), nullptr);
-    EXPECT_EQ(length, DdbMarker);
+    const unsigned char *samples = drawn->getData(length);
+    ASSERT_NE(samples, nullptr);
+    ASSERT_EQ(length, 64);
+    EXPECT_NEAR(samples[27], 200, 2);
     int code = 99;
     auto bitmap = imageToBitmap(*drawn, 1.0, &code);
     ASSERT_NE(bitmap, nullptr);
-    EXPECT_EQ(code, 99);
+    EXPECT_EQ(code, IMAGETOBITMAP_OK);
     EXPECT_EQ(bitmap->width(), 8);
     EXPECT_NEAR(bitmap->row(3)[3], 200, 2);
-    EXPECT_EQ(BitmapRegistry::liveCount(), before);
-    // Once released, the image decodes again into a fresh bitmap.
+    // Once released, the image decodes again.
     drawn->releaseData();
-    auto again = imageToBitmap(*drawn, 1.0, &code);
-    ASSERT_NE(again, nullptr);
-    EXPECT_NE(again.get(), bitmap.get());
+    EXPECT_NE(imageToBitmap(*drawn, 1.0, &code), nullptr);
     drawn->releaseData();
-    EXPECT_EQ(BitmapRegistry::liveCount(), before);
 }
 
 } // namespace
