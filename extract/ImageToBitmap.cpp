@@ -491,6 +491,28 @@ std::vector<uint8_t> gridAlpha(ImageSource &image, const Samples &in, int64_t w,
     return alpha;
 }
 
+// Data that carries an alpha sample after each pixel's components (JPEG
+// 2000 read with its own opacity): the components go to colourOnly, which
+// in is pointed at, and the alpha samples (high bytes) come back as the
+// grid's opacity, top row first.
+std::vector<uint8_t> splitAlpha(Samples &in, int64_t w, int64_t h, int components, int bits,
+                                std::vector<unsigned char> &colourOnly)
+{
+    const size_t sampleBytes = bits == 16 ? 2 : 1;
+    const size_t pixels = static_cast<size_t>(w) * static_cast<size_t>(h);
+    const size_t pixelBytes = sampleBytes * static_cast<size_t>(components + 1);
+    std::vector<uint8_t> alpha(pixels, 255);
+    colourOnly.assign(pixels * (pixelBytes - sampleBytes), 0);
+    for (size_t p = 0; p < pixels; ++p) {
+        const uint64_t at = satMul(p, pixelBytes);
+        for (size_t b = 0; b + sampleBytes < pixelBytes; ++b)
+            colourOnly[p * (pixelBytes - sampleBytes) + b] = in.at(satAdd(at, b));
+        alpha[p] = in.at(satAdd(at, pixelBytes - sampleBytes));
+    }
+    in = Samples{colourOnly.data(), colourOnly.size()};
+    return alpha;
+}
+
 } // namespace
 
 std::unique_ptr<Bitmap> imageToBitmap(ImageSource &image, double scale, int *errorSlot)
@@ -499,19 +521,23 @@ std::unique_ptr<Bitmap> imageToBitmap(ImageSource &image, double scale, int *err
     const unsigned char *data = image.getData(dataLength);
     if (data == nullptr)
         return nullptr;
-    const Samples samples{data, dataLength > 0 ? static_cast<uint64_t>(dataLength) : 0};
+    Samples samples{data, dataLength > 0 ? static_cast<uint64_t>(dataLength) : 0};
 
-    // The sample grid comes from the image dictionary; the placement plays
-    // no part in it.
+    // The sample grid comes from the image dictionary, or from the data of a
+    // codec that describes its own samples; the placement plays no part in it.
+    const DecodeInfo info = image.getDecodeInfo();
+    const bool described = info.width > 0 && info.height > 0;
     bool tooLarge = false;
-    const int64_t w = std::max<int32_t>(image.getPixelWidth(), 0);
-    const int64_t h = std::max<int32_t>(image.getPixelHeight(), 0);
+    const int64_t w = described ? int64_t{info.width} : std::max<int32_t>(image.getPixelWidth(), 0);
+    const int64_t h = described ? int64_t{info.height} : std::max<int32_t>(image.getPixelHeight(), 0);
     const int64_t outWidth = roundedCount(static_cast<long double>(w) * scale, tooLarge);
     const int64_t outHeight = roundedCount(static_cast<long double>(h) * scale, tooLarge);
     const std::vector<double> &decode = image.getDecode();
     const bool stencil = image.isImageMask();
     // A stencil mask's samples are single bits, whether or not it says so.
-    const int32_t bits = stencil && image.getBitsPerComponent() == 0 ? 1 : image.getBitsPerComponent();
+    int32_t bits = stencil && image.getBitsPerComponent() == 0 ? 1 : image.getBitsPerComponent();
+    if (info.bitsPerComponent != 0)
+        bits = info.bitsPerComponent;
 
     // Colour space.
     std::unique_ptr<ColorConverter> converter;
@@ -528,6 +554,12 @@ std::unique_ptr<Bitmap> imageToBitmap(ImageSource &image, double scale, int *err
         }
     }
     const bool indexed = !stencil && image.getColorSpace() == COLORSPACE_INDEXED;
+    // Data whose codec gives another component count than the dictionary's
+    // space (or a space the dictionary leaves out) is read as gray, RGB or
+    // CMYK by that count.
+    if (!stencil && !indexed && info.components != 0 &&
+        (converter == nullptr || converter->inputCount() != info.components))
+        converter = ColorConverter::forKind(COLORSPACE_ICCBASED, info.components);
     ColorConverter *base = nullptr;
     if (indexed)
         base = converter != nullptr && converter->family() == ColorConverter::Family::Indexed
@@ -548,9 +580,16 @@ std::unique_ptr<Bitmap> imageToBitmap(ImageSource &image, double scale, int *err
     // Opacity, and the matte colour a soft mask was premultiplied with.
     std::vector<double> matte;
     std::vector<uint8_t> alpha;
-    if (!stencil && w > 0 && h > 0 &&
-        satMul(static_cast<uint64_t>(w), static_cast<uint64_t>(h)) <= Bitmap::maxPixelBytes)
-        alpha = gridAlpha(image, samples, w, h, sampleComponents, bits, matte);
+    const bool gridFits =
+        w > 0 && h > 0 && satMul(static_cast<uint64_t>(w), static_cast<uint64_t>(h)) <= Bitmap::maxPixelBytes;
+    std::vector<unsigned char> colourOnly;
+    if (info.alphaFollows && gridFits && (bits == 8 || bits == 16))
+        alpha = splitAlpha(samples, w, h, sampleComponents, bits, colourOnly);
+    if (!stencil && gridFits) {
+        std::vector<uint8_t> fromMask = gridAlpha(image, samples, w, h, sampleComponents, bits, matte);
+        if (!fromMask.empty())
+            alpha = std::move(fromMask);
+    }
 
     // The device spaces with their default decoding keep their direct row
     // cases; everything else is converted pixel by pixel.

@@ -436,6 +436,56 @@ TEST(pdfImageTest, ADegeneratePlacementKeepsTheDictionaryGrid)
     }
 }
 
+TEST(pdfImageTest, CmykJpegsShowTheirColoursWithAndWithoutAnInvertingDecode)
+{
+    // Ghostscript stores plain CMYK under an Adobe marker and no /Decode;
+    // Acrobat Distiller and Photoshop store inverted CMYK and the PDF says
+    // /Decode [1 0 1 0 1 0 1 0]. Both are magenta on the page.
+    for (const bool inverted : {false, true}) {
+        std::string pixels;
+        for (int i = 0; i < 64; ++i)
+            pixels += inverted ? bytes({255, 0, 255, 255}) : bytes({0, 255, 0, 0});
+        JpegOptions options;
+        options.inputColorSpace = JCS_CMYK;
+        options.quality = 100;
+        options.adobeMarker = 1;
+        const std::string jpeg =
+            encodeJpeg(reinterpret_cast<const unsigned char *>(pixels.data()), 8, 8, 4, options);
+        PdfBuilder pdf;
+        const int image =
+            pdf.addStream(std::string("/Type /XObject /Subtype /Image /Width 8 /Height 8 "
+                                      "/ColorSpace /DeviceCMYK /BitsPerComponent 8 /Filter /DCTDecode") +
+                              (inverted ? " /Decode [1 0 1 0 1 0 1 0]" : ""),
+                          jpeg);
+        OnePage page(pdf, image);
+        ASSERT_NE(page.image(), nullptr);
+        auto bitmap = imageToBitmap(*page.image(), 1.0, nullptr);
+        ASSERT_NE(bitmap, nullptr);
+        const std::vector<int> top = topRowRgb(*bitmap);
+        EXPECT_NEAR(top[0], 255, 3) << inverted;
+        EXPECT_NEAR(top[1], 0, 3) << inverted;
+        EXPECT_NEAR(top[2], 255, 3) << inverted;
+    }
+}
+
+TEST(pdfImageTest, DataIsDecodedOnlyAsFarAsTheGridNeeds)
+{
+    // 4 x 2 gray samples need 8 bytes; the data inflates to a megabyte.
+    PdfBuilder pdf;
+    const int image =
+        pdf.addStream("/Type /XObject /Subtype /Image /Width 4 /Height 2 /ColorSpace /DeviceGray "
+                      "/BitsPerComponent 8 /Filter /FlateDecode",
+                      deflateBytes(std::string(1 << 20, 'x')));
+    OnePage page(pdf, image);
+    ASSERT_NE(page.image(), nullptr);
+    int32_t length = 0;
+    ASSERT_NE(page.image()->getData(length), nullptr);
+    EXPECT_EQ(length, 8);
+    auto bitmap = imageToBitmap(*page.image(), 1.0, nullptr);
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(bitmap->row(1)), 4), "xxxx");
+}
+
 TEST(pdfImageTest, UndecodableDataIsNull)
 {
     PdfBuilder pdf;
