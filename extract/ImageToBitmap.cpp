@@ -82,6 +82,8 @@ uint8_t packedSample(const Samples &in, uint64_t rowStart, uint64_t index, int b
     if (bits == 8)
         return in.at(satAdd(rowStart, index));
     const uint64_t bit = satMul(index, static_cast<uint64_t>(bits));
+    if (bit == unreachable || bits < 1 || bits > 8)
+        return 0;
     const unsigned mask = (1u << bits) - 1;
     const unsigned value = (in.at(satAdd(rowStart, bit / 8)) >> (8 - bits - bit % 8)) & mask;
     return static_cast<uint8_t>(value * 255 / mask);
@@ -91,6 +93,10 @@ uint8_t packedSample(const Samples &in, uint64_t rowStart, uint64_t index, int b
 uint8_t packedIndex(const Samples &in, uint64_t rowStart, uint64_t index, int bits)
 {
     const uint64_t bit = satMul(index, static_cast<uint64_t>(bits));
+    // A saturated position lies beyond any data, and its bit offset is not
+    // one of a sample.
+    if (bit == unreachable || bits < 1 || bits > 8)
+        return 0;
     return static_cast<uint8_t>((in.at(satAdd(rowStart, bit / 8)) >> (8 - bits - bit % 8)) &
                                 ((1u << bits) - 1));
 }
