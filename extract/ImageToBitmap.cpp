@@ -321,18 +321,16 @@ ComponentMap componentMap(const std::vector<double> &decode, const ColorConverte
 }
 
 // One pixel of the general path: components read, mapped through the decode
-// ranges, un-premultiplied against the matte where the soft mask is partly
-// transparent, and converted.
+// ranges, and converted.
 struct GeneralLayout {
     ColorConverter *converter;
     int components;
     int bits;
     ComponentMap map;
-    std::vector<double> matte; // empty when none
 };
 
 void fillGeneralRow(GeneralLayout &layout, const Samples &in, uint8_t *out, uint64_t s, int64_t w,
-                    int64_t outWidth, double scale, const uint8_t *alphaRow)
+                    int64_t outWidth, double scale)
 {
     const auto uw = static_cast<uint64_t>(w);
     const auto n = static_cast<uint64_t>(layout.components);
@@ -346,13 +344,6 @@ void fillGeneralRow(GeneralLayout &layout, const Samples &in, uint8_t *out, uint
         for (int j = 0; j < layout.components; ++j) {
             const uint32_t raw = rawSample(in, start, satAdd(first, static_cast<uint64_t>(j)), layout.bits);
             values[j] = layout.map.low[j] + raw * layout.map.step[j];
-        }
-        if (!layout.matte.empty() && alphaRow != nullptr) {
-            const double a = alphaRow[sx] / 255.0;
-            for (int j = 0; j < layout.components; ++j) {
-                const double m = layout.matte[static_cast<size_t>(j)];
-                values[j] = a > 0.0 ? m + (values[j] - m) / a : m;
-            }
         }
         layout.converter->convert(values, converted);
         uint8_t *pixel = out + x * outputs;
@@ -612,8 +603,7 @@ std::unique_ptr<Bitmap> imageToBitmap(ImageSource &image, double scale, int *err
         const bool device =
             family == ColorConverter::Family::Gray || family == ColorConverter::Family::Rgb || cmyk;
         const bool oneBitInverted = inverted && bits == 1 && family == ColorConverter::Family::Gray;
-        general = !device || !matte.empty() ||
-                  (!decodeIsDefault(decode, *converter, sampleComponents) && !oneBitInverted);
+        general = !device || (!decodeIsDefault(decode, *converter, sampleComponents) && !oneBitInverted);
     }
 
     RowLayout layout{RowCase::Direct8, components, cmyk ? 4 : components, bits, cmyk, false};
@@ -712,7 +702,7 @@ std::unique_ptr<Bitmap> imageToBitmap(ImageSource &image, double scale, int *err
     }
 
     GeneralLayout generalLayout{converter.get(), sampleComponents, bits,
-                                componentMap(decode, *converter, sampleComponents, bits), matte};
+                                componentMap(decode, *converter, sampleComponents, bits)};
     if (!alpha.empty())
         bitmap->alpha.resize(static_cast<size_t>(outWidth) * static_cast<size_t>(outHeight));
     for (int64_t r = 0; r < outHeight; ++r) {
@@ -721,7 +711,7 @@ std::unique_ptr<Bitmap> imageToBitmap(ImageSource &image, double scale, int *err
         const uint8_t *alphaRow = alpha.empty() ? nullptr : alpha.data() + s * static_cast<uint64_t>(w);
         uint8_t *row = bitmap->storedRow(static_cast<int32_t>(r));
         if (general)
-            fillGeneralRow(generalLayout, samples, row, s, w, outWidth, scale, alphaRow);
+            fillGeneralRow(generalLayout, samples, row, s, w, outWidth, scale);
         else
             fillRow(layout, samples, row, bitmap->stride(), s, w, outWidth, scale);
         if (alphaRow != nullptr) {
@@ -734,6 +724,42 @@ std::unique_ptr<Bitmap> imageToBitmap(ImageSource &image, double scale, int *err
         bitmap->alpha.clear();
     if (!stencil)
         bitmap->iccProfile = converter->iccProfile();
+    if (!bitmap->alpha.empty() && matte.size() >= static_cast<size_t>(sampleComponents) && !indexed) {
+        // The matte is given in the image's colour space.
+        uint8_t rgb[3] = {0, 0, 0};
+        converter->convert(matte.data(), rgb);
+        if (converter->outputCount() == 1)
+            rgb[1] = rgb[2] = rgb[0];
+        bitmap->matte.assign(rgb, rgb + 3);
+    }
     report(errorSlot, IMAGETOBITMAP_OK);
     return bitmap;
+}
+
+void straightenColours(Bitmap &bitmap)
+{
+    const int depth = bitmap.bitCount();
+    const size_t pixels = static_cast<size_t>(bitmap.width()) * static_cast<size_t>(bitmap.height());
+    if (bitmap.matte.size() != 3 || bitmap.alpha.size() != pixels ||
+        (depth != 24 && depth != 32 && depth != 8))
+        return;
+    const int step = depth / 8;
+    for (int32_t r = 0; r < bitmap.height(); ++r) {
+        uint8_t *row = bitmap.storedRow(r);
+        const uint8_t *alphaRow =
+            bitmap.alpha.data() + static_cast<size_t>(r) * static_cast<size_t>(bitmap.width());
+        for (int32_t x = 0; x < bitmap.width(); ++x) {
+            const unsigned a = alphaRow[x];
+            if (a == 255)
+                continue;
+            for (int j = 0; j < std::min(step, 3); ++j) {
+                // Blue, green, red in the row; the matte is red, green, blue.
+                const int m = bitmap.matte[static_cast<size_t>(step == 1 ? 0 : 2 - j)];
+                uint8_t &c = row[x * step + j];
+                const long v = a == 0 ? m : std::lround(m + (double(c) - m) * 255.0 / a);
+                c = static_cast<uint8_t>(std::clamp(v, 0L, 255L));
+            }
+        }
+    }
+    bitmap.matte.clear();
 }

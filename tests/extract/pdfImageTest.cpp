@@ -383,7 +383,7 @@ TEST(pdfImageTest, MasksBecomeTheAlphaChannel)
          bytes({128, 255, 255, 255}),
          bytes({128, 128, 128, 0, 0, 255, 0, 0, 255, 0, 0, 255}),
          {255, 255, 128, 255},
-         {2, 2, 2, 0, 0, 255}},
+         {128, 128, 128, 0, 0, 255}},
     };
     for (const Case &c : cases) {
         PdfBuilder pdf;
@@ -404,7 +404,30 @@ TEST(pdfImageTest, MasksBecomeTheAlphaChannel)
         const std::vector<int> top = topRowRgb(*bitmap);
         for (size_t i = 0; i < c.topRow.size(); ++i)
             EXPECT_NEAR(top[i], c.topRow[i], 1) << c.what << " byte " << i;
+        EXPECT_EQ(bitmap->matte.empty(), std::string(c.what) != "matte") << c.what;
     }
+
+    // Premultiplied pixels are kept for the formats without alpha; those with
+    // alpha straighten them: black at half opacity over a white matte.
+    PdfBuilder matted;
+    const int softMask = matted.addStream(
+        "/Type /XObject /Subtype /Image /ColorSpace /DeviceGray /BitsPerComponent 8 /Width 2 "
+        "/Height 1 /Matte [1 1 1]",
+        bytes({128, 0}));
+    const int premultiplied = matted.addStream("/Type /XObject /Subtype /Image /Width 2 /Height 1 "
+                                               "/BitsPerComponent 8 /ColorSpace /DeviceRGB /SMask " +
+                                                   ref(softMask),
+                                               bytes({128, 128, 128, 9, 9, 9}));
+    OnePage mattedPage(matted, premultiplied);
+    ASSERT_NE(mattedPage.image(), nullptr);
+    auto straight = imageToBitmap(*mattedPage.image(), 1.0, nullptr);
+    ASSERT_NE(straight, nullptr);
+    EXPECT_EQ(straight->matte, (std::vector<uint8_t>{255, 255, 255}));
+    straightenColours(*straight);
+    EXPECT_TRUE(straight->matte.empty());
+    const std::vector<int> top = topRowRgb(*straight);
+    EXPECT_NEAR(top[0], 2, 1);
+    EXPECT_EQ(top[3], 255); // fully transparent: the matte
 
     // Without a mask the image stays opaque.
     PdfBuilder pdf;
