@@ -52,7 +52,9 @@ class xmlImage
     Array<char *> filters;
     // The file named by the OPI dictionary, or null.
     std::unique_ptr<char[]> opi;
-    // The image XObject; lent by the document.
+    // The image XObject: lent by the document, or ownedStream for an inline
+    // image, whose dictionary and data exist only in this record.
     PDFXStream *stream = nullptr;
+    std::unique_ptr<PDFXStream> ownedStream;
     bool imageMask = false;
 };
