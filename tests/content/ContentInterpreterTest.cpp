@@ -2,7 +2,6 @@
 
 #include "ContentFixtures.h"
 #include "content/PageResources.h"
-#include "filters/DdbMarker.h"
 #include "support/PdfBuilder.h"
 #include "support/TempDir.h"
 
@@ -439,8 +438,7 @@ TEST_F(ContentInterpreterTest, ContentArrays)
     ASSERT_EQ(arts.count(), 1);
     EXPECT_EQ(arts.at(0)->fill->kind, COLORSPACE_DEVICERGB);
 
-    const int bitmap = doc.addStream("<< >>", "1234");
-    doc.streamObject(bitmap)->streamData->length = DdbMarker;
+    const int bitmap = doc.addStream("<< /Filter /NoSuchFilter >>", "1234");
     // Parts that add nothing leave the first part's path unpainted.
     const std::string spoilers[] = {"[" + ref(first) + " 5]", "[" + ref(first) + " 999 0 R]",
                                     "[" + ref(first) + " " + ref(bitmap) + "]", "[[" + ref(first) + "]]"};

@@ -275,9 +275,20 @@ class MainwndTest : public QObject
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         window.openPdf(q(sevenImages(dir)));
         QTest::keyClick(window.LEADImage1, Qt::Key_Down);
-        window.Splitter->setSizes({300, 600});
-        QTRY_COMPARE(window.columns(), 3);
-        QCOMPARE(window.thumbnailFrame(4)->pos(), QPoint(120, 120));
+        // Every column the width holds, and every thumbnail shown whole.
+        for (int width : {450, 700, 130, 300}) {
+            window.Splitter->setSizes({width, 900 - width});
+            QTRY_COMPARE(window.Splitter->sizes().constFirst(),
+                         std::max(width, window.ScrollBox->minimumWidth()));
+            const int view = window.ScrollBox->viewport()->width();
+            const int columns = std::max(1, (view - 10) / 110);
+            QTRY_COMPARE(window.columns(), columns);
+            for (int i = 0; i < window.thumbnailCount(); ++i)
+                QVERIFY(window.thumbnailFrame(i)->geometry().right() < view);
+        }
+        QCOMPARE(window.columns(), 2);
+        QCOMPARE(window.thumbnailFrame(4)->pos(), QPoint(10, 230));
+        QVERIFY(window.ScrollBox->minimumWidth() > 120);
         // The status still names the image shown.
         QCOMPARE(window.StatusImage->text(), QStringLiteral("Image: 2 of 5"));
     }
