@@ -3,6 +3,7 @@
 #include "content/ContentTokenizer.h"
 #include "content/NumberText.h"
 #include "content/PdfValue.h"
+#include "pdf/CheckedMath.h"
 #include "pdf/PDFXArray.h"
 #include "pdf/PDFXBoolean.h"
 #include "pdf/PDFXDictionary.h"
@@ -549,9 +550,8 @@ size_t gridBytes(PDFXFile *file, const PDFXDictionary &dictionary)
     const auto rows = static_cast<uint64_t>(height);
     uint64_t rowBits = 0;
     uint64_t total = 0;
-    if (__builtin_mul_overflow(columns, static_cast<uint64_t>(components) * static_cast<uint64_t>(bits),
-                               &rowBits) ||
-        __builtin_mul_overflow((rowBits + 7) / 8, rows, &total) || total > SIZE_MAX)
+    if (!checkedMultiply(columns, static_cast<uint64_t>(components) * static_cast<uint64_t>(bits), rowBits) ||
+        !checkedMultiply((rowBits + 7) / 8, rows, total) || total > SIZE_MAX)
         return 0;
     return static_cast<size_t>(total);
 }
@@ -642,19 +642,19 @@ std::unique_ptr<PDFXStream> readInlineImage(PDFXFile *file, ContentTokenizer &to
     }
     tokens.moveTo(ei + 2);
 
-    const size_t length = static_cast<size_t>(dataEnd - start);
-    if (length > static_cast<size_t>(INT32_MAX))
-        return nullptr;
+    const auto length = static_cast<size_t>(dataEnd - start);
     auto stream = std::make_unique<PDFXStream>();
     stream->streamData = std::make_unique<PDFXStreamData>();
-    stream->streamData->data.reset(new (std::nothrow) unsigned char[length + 1]);
+    stream->streamData->data = ByteBuffer::copyOf(start, length);
     if (stream->streamData->data == nullptr)
         return nullptr;
-    if (length > 0)
-        std::memcpy(stream->streamData->data.get(), start, length);
-    stream->streamData->length = static_cast<int32_t>(length);
-    stream->streamData->rawLength = static_cast<int32_t>(length);
+    stream->streamData->length = length;
+    stream->streamData->rawLength = static_cast<int64_t>(length);
     stream->streamData->filtersApplied = 0;
+    // The file lends its stream decoder. The data is never decrypted: it is
+    // held in memory (never loaded from the file) and came from content text
+    // that was decrypted already.
+    stream->file = file;
     dictionary->parent = stream.get();
     stream->dictionary = std::move(dictionary);
     return stream;
