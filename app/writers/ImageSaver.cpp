@@ -86,8 +86,13 @@ const Bitmap *prepare(const Bitmap &source, const Row &row, std::unique_ptr<Bitm
         if (source.bitCount() == 32)
             return &source;
         owned = convertToBgr(source, 32);
+        // Only the 32-bit formats carry alpha.
+        if (owned)
+            owned->alpha = source.alpha;
         break;
     }
+    if (owned)
+        owned->iccProfile = source.iccProfile;
     return owned.get();
 }
 
