@@ -1,5 +1,6 @@
 #include "app/window/ExportDialog.h"
 
+#include "app/window/ExportFileName.h"
 #include "app/window/ExportFormatCode.h"
 
 #include <QComboBox>
@@ -9,6 +10,7 @@
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -72,7 +74,11 @@ ExportDialog::ExportDialog(QWidget *parent, const Bitmap *image, int formatCode,
     Quality->setValue(100);
 
     auto *form = new QFormLayout;
-    form->addRow(QStringLiteral("File &name:"), nameRow);
+    // A row whose field is a layout gets no buddy of its own; the label needs
+    // one for its mnemonic to reach the name.
+    auto *nameLabel = new QLabel(QStringLiteral("File &name:"), this);
+    nameLabel->setBuddy(FileName);
+    form->addRow(nameLabel, nameRow);
     form->addRow(QStringLiteral("&Format:"), Family);
     form->addRow(QStringLiteral("&Depth:"), Depth);
     form->addRow(QStringLiteral("&Quality:"), Quality);
@@ -177,13 +183,13 @@ void ExportDialog::browse()
     QFileDialog::Options options;
     if (!writesImage_)
         options |= QFileDialog::DontConfirmOverwrite;
-    QString name =
+    const QString chosen =
         QFileDialog::getSaveFileName(this, windowTitle(), FileName->text(), filter, nullptr, options);
-    if (name.isEmpty())
+    if (chosen.isEmpty())
         return;
-    if (QFileInfo(name).suffix().isEmpty())
-        name += familyExtension(family.toStdString());
-    replaceConfirmedFor = writesImage_ && QFileInfo::exists(name) ? name : QString();
+    const QString name = exportFileName(chosen, format());
+    // The file dialog asked about the name it returned, not about a renamed one.
+    replaceConfirmedFor = writesImage_ && name == chosen && QFileInfo::exists(name) ? name : QString();
     FileName->setText(name);
 }
 
@@ -194,9 +200,11 @@ void ExportDialog::updateButtons()
 
 bool ExportDialog::confirm()
 {
-    const QString name = fileName();
-    if (name.isEmpty())
+    if (fileName().isEmpty())
         return false;
+    // The name shows the extension of what is written before anything is.
+    const QString name = exportFileName(fileName(), format());
+    setFileName(name);
     if (!writesImage_)
         return true;
     if (QFileInfo::exists(name) && name != replaceConfirmedFor) {

@@ -2,8 +2,8 @@
 
 #include "app/window/About.h"
 #include "app/window/ApplicationState.h"
-#include "app/window/Helpform.h"
 #include "app/window/Mainwnd.h"
+#include "app/window/UsageWindow.h"
 #include "app/window/WindowApplication.h"
 
 #include <QDir>
@@ -15,17 +15,17 @@
 namespace
 {
 
-// VEXTREL_OPEN=<path> opens that file as soon as the main window is shown
-// (for looking at the window without clicking, as scripts/screenshot.sh does).
-QString fileToOpenAtStart()
+// The file given by the caller, else VEXTREL_OPEN=<path> (for looking at the
+// window without clicking, as scripts/screenshot.sh does).
+QString fileToOpenAtStart(const char *fileToOpen)
 {
-    const char *path = std::getenv("VEXTREL_OPEN");
+    const char *path = fileToOpen != nullptr ? fileToOpen : std::getenv("VEXTREL_OPEN");
     return path != nullptr ? QString::fromLocal8Bit(path) : QString();
 }
 
 } // namespace
 
-int runWindowMode(int argc, char **argv)
+int runWindowMode(int argc, char **argv, const char *fileToOpen)
 {
     WindowApplication application(argc, argv);
     ApplicationState &state = applicationState();
@@ -37,7 +37,7 @@ int runWindowMode(int argc, char **argv)
         TMainWndForm mainForm;
         state.mainForm = &mainForm;
         QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/vextrel.svg")));
-        const QString openAtStart = fileToOpenAtStart();
+        const QString openAtStart = fileToOpenAtStart(fileToOpen);
         if (!openAtStart.isEmpty())
             mainForm.openOnFirstShow(openAtStart);
 
@@ -59,7 +59,7 @@ int showUsageWindow(int argc, char **argv)
 {
     WindowApplication application(argc, argv);
     applicationState().title = QStringLiteral("Vextrel");
-    TForm2 form;
+    UsageWindow form;
     form.exec();
     return 0;
 }

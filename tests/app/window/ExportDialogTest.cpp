@@ -7,7 +7,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -15,6 +17,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 
@@ -120,6 +123,43 @@ class ExportDialogTest : public QObject
         const QImage written(name);
         QCOMPARE(written.size(), QSize(3, 2));
         QCOMPARE(written.pixel(2, 1), qRgb(255, 0, 0));
+    }
+
+    void nameLabelMnemonicReachesTheName()
+    {
+        ExportDialog dialog(nullptr, nullptr, initialExportFormatCode, true);
+        const auto labels = dialog.findChildren<QLabel *>();
+        const auto label = std::find_if(labels.begin(), labels.end(), [](QLabel *each) {
+            return each->text() == QStringLiteral("File &name:");
+        });
+        QVERIFY(label != labels.end());
+        QCOMPARE((*label)->buddy(), static_cast<QWidget *>(dialog.FileName));
+
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        dialog.Quality->setFocus();
+        QTest::keyClick(&dialog, Qt::Key_N, Qt::AltModifier);
+        QTRY_VERIFY(dialog.FileName->hasFocus());
+    }
+
+    void writtenNameCarriesTheFormatsExtension()
+    {
+        TempDir dir;
+        const auto bitmap = redBitmap();
+        ExportDialog dialog(nullptr, bitmap.get(), codeOf("JPG24"), true);
+        dialog.setFileName(QString::fromStdString(dir.file("three.png")));
+        QVERIFY(dialog.confirm());
+        QCOMPARE(dialog.fileName(), QString::fromStdString(dir.file("three.jpg")));
+        QVERIFY(!QFileInfo::exists(QString::fromStdString(dir.file("three.png"))));
+        QFile written(dialog.fileName());
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QVERIFY(written.read(2) == QByteArray("\xff\xd8")); // JPEG data
+
+        dialog.setFormatCode(codeOf("PNG24"));
+        dialog.setFileName(QString::fromStdString(dir.file("one")));
+        QVERIFY(dialog.confirm());
+        QCOMPARE(QImage(QString::fromStdString(dir.file("one.png"))).size(), QSize(3, 2));
     }
 
     void exportAllChoiceWritesNothing()

@@ -1,4 +1,4 @@
-#include "app/window/Helpform.h"
+#include "app/window/UsageWindow.h"
 
 #include "app/UsageText.h"
 
@@ -33,7 +33,7 @@ QFont fittingFont(QFont font, const QStringList &lines, QSize area)
 
 } // namespace
 
-TForm2::TForm2(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
+UsageWindow::UsageWindow(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("Form2"));
     setFixedSize(CLIENT_WIDTH, CLIENT_HEIGHT);
@@ -55,7 +55,7 @@ TForm2::TForm2(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWind
     Memo1->setReadOnly(true);
     Memo1->viewport()->setCursor(Qt::ArrowCursor);
     Memo1->viewport()->installEventFilter(this);
-    connect(Memo1, &QPlainTextEdit::textChanged, this, &TForm2::Memo1Change);
+    connect(Memo1, &QPlainTextEdit::textChanged, this, &UsageWindow::Memo1Change);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -68,17 +68,17 @@ TForm2::TForm2(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWind
     }
 }
 
-void TForm2::Memo1Click()
+void UsageWindow::Memo1Click()
 {
     accept();
 }
 
-void TForm2::Memo1Change()
+void UsageWindow::Memo1Change()
 {
     accept();
 }
 
-bool TForm2::eventFilter(QObject *watched, QEvent *event)
+bool UsageWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == Memo1->viewport() && event->type() == QEvent::MouseButtonPress) {
         Memo1Click();

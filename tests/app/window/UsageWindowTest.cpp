@@ -1,4 +1,4 @@
-#include "app/window/Helpform.h"
+#include "app/window/UsageWindow.h"
 
 #include "app/UsageText.h"
 
@@ -7,14 +7,14 @@
 #include <QTest>
 #include <QTimer>
 
-class HelpformTest : public QObject
+class UsageWindowTest : public QObject
 {
     Q_OBJECT
 
   private Q_SLOTS:
     void showsTheUsageLinesBorderless()
     {
-        TForm2 form;
+        UsageWindow form;
         QCOMPARE(form.size(), QSize(387, 336));
         QVERIFY(form.windowFlags().testFlag(Qt::FramelessWindowHint));
         QVERIFY(form.Memo1->isReadOnly());
@@ -27,7 +27,7 @@ class HelpformTest : public QObject
 
     void everyLineFitsTheWindow()
     {
-        TForm2 form;
+        UsageWindow form;
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QCOMPARE(form.Memo1->horizontalScrollBar()->maximum(), 0);
@@ -36,7 +36,7 @@ class HelpformTest : public QObject
 
     void aClickOnTheTextCloses()
     {
-        TForm2 form;
+        UsageWindow form;
         QTimer::singleShot(0, &form, [&form] {
             QTest::mouseClick(form.Memo1->viewport(), Qt::LeftButton, {}, QPoint(50, 50));
         });
@@ -45,5 +45,5 @@ class HelpformTest : public QObject
     }
 };
 
-QTEST_MAIN(HelpformTest)
-#include "HelpformTest.moc"
+QTEST_MAIN(UsageWindowTest)
+#include "UsageWindowTest.moc"

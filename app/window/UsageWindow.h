@@ -1,5 +1,6 @@
-// TForm2: the usage window. A borderless window of 387 x 336 pixels, centred on
-// the desktop, whose read-only text holds the usage lines of the command line.
+// UsageWindow: the window that shows the command line's usage text. A
+// borderless window of 387 x 336 pixels, centred on the desktop, whose
+// read-only text holds the usage lines.
 // A click on the text closes it.
 #pragma once
 
@@ -7,7 +8,7 @@
 
 class QPlainTextEdit;
 
-class TForm2 : public QDialog
+class UsageWindow : public QDialog
 {
     Q_OBJECT
 
@@ -15,7 +16,7 @@ class TForm2 : public QDialog
     static constexpr int CLIENT_WIDTH = 387;
     static constexpr int CLIENT_HEIGHT = 336;
 
-    explicit TForm2(QWidget *parent = nullptr);
+    explicit UsageWindow(QWidget *parent = nullptr);
 
     // Both close the window.
     void Memo1Click();
