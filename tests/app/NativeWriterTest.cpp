@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -195,21 +196,16 @@ TEST(NativeWriterTest, CcittDataInTiffDecodesToOurDecodersBits)
         PDFXDictionary params;
         params.add(key("/K"), new PDFXNumber(c.k));
         params.add(key("/Columns"), new PDFXNumber(faxWidth));
-        FilterBuffer decoded;
-        int32_t length = 0;
+        DecodedBytes decoded;
         if (c.k < 0) {
-            ASSERT_TRUE(ccittFaxDecode(&params, fax.coded.data(), static_cast<int32_t>(fax.coded.size()),
-                                       decoded, length));
-            ASSERT_EQ(static_cast<size_t>(length), black.size());
-            // Which value the decoder gives black is its own convention; the
-            // rows must agree bit for bit, in one polarity throughout.
-            std::vector<uint8_t> same(decoded.get(), decoded.get() + length), flipped = same;
-            for (size_t i = 0; i < flipped.size(); ++i) {
+            ASSERT_TRUE(ccittFaxDecode(&params, fax.coded.data(), fax.coded.size(), SIZE_MAX, decoded));
+            ASSERT_EQ(decoded.length, black.size());
+            // The decoder's rows have 1 for black; padding bits aside they
+            // are the file's.
+            for (size_t i = 0; i < black.size(); ++i) {
                 const bool last = i % faxRowBytes == faxRowBytes - 1;
-                flipped[i] = static_cast<uint8_t>(~flipped[i] & (last ? 0xf8 : 0xff));
-                same[i] = static_cast<uint8_t>(same[i] & (last ? 0xf8 : 0xff));
+                ASSERT_EQ(decoded.data[i] & (last ? 0xf8 : 0xff), black[i]) << i;
             }
-            EXPECT_TRUE(same == black || flipped == black);
         }
 
         image.ccitt.blackIs1 = true;
