@@ -23,6 +23,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <string>
 
 namespace
 {
@@ -42,80 +43,42 @@ bool decodedBytes(PDFXStream *stream, const unsigned char *&data, size_t &length
     return true;
 }
 
-// Copies the content into one new buffer with a terminating zero. An array's
-// streams follow each other with nothing in between, so a token may run across
-// two of them. Null when the content cannot be assembled.
-std::unique_ptr<char[]> assembleContent(PDFXFile *file, PDFXObject *content, size_t &length)
+// Copies the content into text. An array's streams follow each other with
+// nothing in between, so a token may run across two of them; a part that is
+// no stream, or whose bytes cannot be decoded (an empty Flate stream, damaged
+// data), adds nothing, and the other parts still count. Each part's decoded
+// bytes are given back as soon as they are copied. False when there is no
+// content text or it would exceed maxContentBytes.
+bool assembleContent(PDFXFile *file, PDFXObject *content, std::string &text)
 {
-    length = 0;
-    if (content == nullptr)
-        return nullptr;
-
-    if (content->type == PDFX_STREAM) {
-        auto *stream = static_cast<PDFXStream *>(content);
+    text.clear();
+    enum class Part : uint8_t { Added, Unusable, TooLarge };
+    const auto append = [&text](PDFXStream *stream) {
         const unsigned char *data = nullptr;
-        if (!decodedBytes(stream, data, length))
-            return nullptr;
-        if (length > maxContentBytes) {
-            stream->releaseDecodedData();
-            return nullptr;
-        }
-        std::unique_ptr<char[]> text(new (std::nothrow) char[length + 1]);
-        if (text != nullptr) {
-            std::memcpy(text.get(), data, length);
-            text[length] = '\0';
-        }
+        size_t length = 0;
+        if (stream == nullptr || !decodedBytes(stream, data, length))
+            return Part::Unusable;
+        const bool fits = length <= maxContentBytes - text.size();
+        if (fits)
+            text.append(reinterpret_cast<const char *>(data), length);
         stream->releaseDecodedData();
-        return text;
-    }
+        return fits ? Part::Added : Part::TooLarge;
+    };
+
+    if (content != nullptr && content->type == PDFX_STREAM)
+        return append(static_cast<PDFXStream *>(content)) == Part::Added;
 
     const PDFXArray *parts = asArray(content);
     if (parts == nullptr)
-        return nullptr;
-    const int32_t count = parts->items.count();
-    // Gives back the bytes decoded so far when the array cannot be used.
-    const auto releaseFirst = [&](int32_t decoded) {
-        for (int32_t i = 0; i < decoded; ++i)
-            asStream(arrayEntry(file, parts, i))->releaseDecodedData();
-    };
-    size_t total = 0;
-    for (int32_t i = 0; i < count; ++i) {
-        PDFXStream *stream = asStream(arrayEntry(file, parts, i));
-        const unsigned char *data = nullptr;
-        size_t partLength = 0;
-        if (stream == nullptr || !decodedBytes(stream, data, partLength)) {
-            releaseFirst(i);
-            return nullptr;
-        }
-        if (partLength > maxContentBytes - total) {
-            releaseFirst(i + 1);
-            return nullptr;
-        }
-        total += partLength;
+        return false;
+    bool any = false;
+    for (int32_t i = 0; i < parts->items.count(); ++i) {
+        const Part part = append(asStream(arrayEntry(file, parts, i)));
+        if (part == Part::TooLarge)
+            return false;
+        any = any || part == Part::Added;
     }
-    std::unique_ptr<char[]> text(new (std::nothrow) char[total + 1]);
-    if (text == nullptr) {
-        releaseFirst(count);
-        return nullptr;
-    }
-    size_t filled = 0;
-    for (int32_t i = 0; i < count; ++i) {
-        PDFXStream *stream = asStream(arrayEntry(file, parts, i));
-        const unsigned char *data = nullptr;
-        size_t partLength = 0;
-        // A stream listed twice was released after its first copy and is
-        // decoded again here; its length cannot have changed.
-        if (!decodedBytes(stream, data, partLength) || partLength > total - filled) {
-            releaseFirst(count);
-            return nullptr;
-        }
-        std::memcpy(text.get() + filled, data, partLength);
-        filled += partLength;
-        stream->releaseDecodedData();
-    }
-    text[filled] = '\0';
-    length = filled;
-    return text;
+    return any;
 }
 
 enum class Op : uint8_t {
@@ -302,7 +265,7 @@ class ContentRun
         strokeColor.setValues(&white);
     }
 
-    void run(char *content, size_t length);
+    void run(const char *content, size_t length);
 
   private:
     void handle(char *token);
@@ -334,7 +297,7 @@ class ContentRun
     double lineWidth = 1.0;
     int32_t renderMode = 0;
     double fontSize = 1.0;
-    const char *fontName = "";
+    std::string fontName;
     char styleBuffer[styleRoom] = {0};
     double textScale = 1.0;
     bool inTextObject = false;
@@ -348,7 +311,7 @@ class ContentRun
     SaveStack saved;
 };
 
-void ContentRun::run(char *content, size_t length)
+void ContentRun::run(const char *content, size_t length)
 {
     ContentTokenizer tokens(content, length);
     tokenizer = &tokens;
@@ -428,7 +391,8 @@ void ContentRun::setFont()
         decodeName(name, name);
     fontName = name;
     if (words != nullptr) {
-        PDFXObject *font = fonts != nullptr ? asDictionary(lookupResolved(file, fonts, fontName)) : nullptr;
+        PDFXObject *font =
+            fonts != nullptr ? asDictionary(lookupResolved(file, fonts, fontName.c_str())) : nullptr;
         text.setFont(font, fontSize);
     }
 }
@@ -477,7 +441,7 @@ void ContentRun::recordText()
     std::unique_ptr<xmlStroke> stroke;
     if (strokes)
         stroke = std::make_unique<xmlStroke>(strokeWidth(), strokeColor);
-    std::unique_ptr<xmlFont> font = findFont(file, fonts, fontName, styleBuffer, styleRoom);
+    std::unique_ptr<xmlFont> font = findFont(file, fonts, fontName.c_str(), styleBuffer, styleRoom);
     addText(*records.texts, std::make_unique<xmlText>(textScale * fontSize, styleBuffer, std::move(font),
                                                       std::move(fill), std::move(stroke)));
 }
@@ -683,14 +647,13 @@ void interpretContent(PDFXFile *file, PDFXObject *content, const PageResources &
 {
     if (ctm == nullptr)
         return;
-    size_t length = 0;
-    std::unique_ptr<char[]> buffer = assembleContent(file, content, length);
-    if (buffer == nullptr)
+    std::string text;
+    if (!assembleContent(file, content, text))
         return;
-    if (nesting.insideForm() && !nesting.charge(length))
+    if (nesting.insideForm() && !nesting.charge(text.size()))
         return;
     // The run's state (save stack, text state, buffers) is large; keep it off
     // the stack, which nested forms share.
     auto run = std::make_unique<ContentRun>(file, resources, ctm, records, nesting);
-    run->run(buffer.get(), length);
+    run->run(text.data(), text.size());
 }

@@ -186,7 +186,8 @@ std::unique_ptr<xmlImage> describeImage(PDFXFile *file, PDFXStream *stream, cons
 
     xmlColor space;
     PDFXObject *tintTransform = nullptr;
-    parseColorSpace(file, lookupResolved(file, stream, "/ColorSpace"), nullptr, space, tintTransform);
+    image->colorSpace = lookupResolved(file, stream, "/ColorSpace");
+    parseColorSpace(file, image->colorSpace, nullptr, space, tintTransform);
     image->color = space;
 
     const PDFXObject *mask = lookupResolved(file, stream, "/ImageMask");

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+class PDFXObject;
 class PDFXStream;
 
 class xmlImage
@@ -65,6 +66,10 @@ class xmlImage
     // The /Decode array's numbers, empty when the dictionary has none (or an
     // array that is not all numbers).
     std::vector<double> decode;
+    // The /ColorSpace value, resolved (null when absent); lent by the
+    // document. An inline image's space named from the resources is the
+    // resource's value.
+    PDFXObject *colorSpace = nullptr;
     // The dictionary names a /Mask or an /SMask (or /SMaskInData is non-zero).
     bool hasMask = false;
 };

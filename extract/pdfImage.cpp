@@ -1,6 +1,7 @@
 #include "extract/pdfImage.h"
 
 #include "content/ColorSpaceKind.h"
+#include "content/ImageDescription.h"
 #include "content/PdfValue.h"
 #include "pdf/PDFXArray.h"
 #include "pdf/PDFXStream.h"
@@ -11,7 +12,10 @@
 #include <cmath>
 #include <istream>
 
-pdfImage::pdfImage(std::unique_ptr<xmlImage> heldImage) : image(std::move(heldImage)) {}
+pdfImage::pdfImage(std::unique_ptr<xmlImage> heldImage, bool asMask)
+    : image(std::move(heldImage)), isMask(asMask)
+{
+}
 
 pdfImage::~pdfImage()
 {
@@ -181,7 +185,7 @@ bool pdfImage::getEncodedData(std::vector<unsigned char> &bytes, std::vector<std
             decryptObjectBytes(stream, bytes.data(), bytes.size());
     } else {
         // In-memory data (an inline image) has no stored copy to go back to.
-        if (held.filtersApplied != 0 || held.length < 0 || (held.length > 0 && held.data == nullptr))
+        if (held.filtersApplied != 0 || (held.length > 0 && held.data == nullptr))
             return false;
         bytes.assign(held.data.get(), held.data.get() + held.length);
     }
@@ -209,4 +213,73 @@ bool pdfImage::hasDefaultDecode() const
 int32_t pdfImage::getIccComponents() const
 {
     return image->color.kind == COLORSPACE_ICCBASED ? image->color.componentCount : 0;
+}
+
+std::unique_ptr<ColorConverter> pdfImage::makeColorConverter()
+{
+    if (image->colorSpace == nullptr)
+        return nullptr;
+    return ColorConverter::create(image->colorSpace->findFile(), image->colorSpace);
+}
+
+std::unique_ptr<ImageSource> pdfImage::maskImage(const char *key, bool stencil)
+{
+    if (isMask || image->stream == nullptr)
+        return nullptr;
+    PDFXFile *file = image->stream->findFile();
+    PDFXStream *mask = asStream(lookupResolved(file, image->stream, key));
+    if (mask == nullptr || mask == image->stream)
+        return nullptr;
+    const double identity[6] = {1, 0, 0, 1, 0, 0};
+    std::unique_ptr<xmlImage> record = describeImage(file, mask, nullptr, identity, xmlColor());
+    // A /Mask image is read as a stencil mask even where it does not say so;
+    // a soft mask that claims to be one is not a soft mask.
+    if (stencil)
+        record->imageMask = true;
+    else if (record->imageMask)
+        return nullptr;
+    return std::make_unique<pdfImage>(std::move(record), true);
+}
+
+std::unique_ptr<ImageSource> pdfImage::getSoftMask()
+{
+    return maskImage("/SMask", false);
+}
+
+std::unique_ptr<ImageSource> pdfImage::getStencilMask()
+{
+    return maskImage("/Mask", true);
+}
+
+std::vector<int32_t> pdfImage::getColorKey() const
+{
+    if (isMask || image->stream == nullptr)
+        return {};
+    PDFXFile *file = image->stream->findFile();
+    const PDFXArray *ranges = asArray(lookupResolved(file, image->stream, "/Mask"));
+    std::vector<int32_t> key;
+    for (int32_t i = 0; i < arrayCount(ranges); ++i) {
+        double value = 0.0;
+        if (!readNumber(file, arrayEntry(file, ranges, i), value))
+            return {};
+        key.push_back(truncateToInt(value));
+    }
+    return key;
+}
+
+std::vector<double> pdfImage::getMatte() const
+{
+    if (isMask || image->stream == nullptr)
+        return {};
+    PDFXFile *file = image->stream->findFile();
+    PDFXObject *softMask = asStream(lookupResolved(file, image->stream, "/SMask"));
+    const PDFXArray *matte = asArray(lookupResolved(file, softMask, "/Matte"));
+    std::vector<double> values;
+    for (int32_t i = 0; i < arrayCount(matte); ++i) {
+        double value = 0.0;
+        if (!readNumber(file, arrayEntry(file, matte, i), value) || !std::isfinite(value))
+            return {};
+        values.push_back(value);
+    }
+    return values;
 }

@@ -15,7 +15,8 @@
 class pdfImage : public ImageSource
 {
   public:
-    explicit pdfImage(std::unique_ptr<xmlImage> heldImage);
+    // A mask image (asMask) reports no masks of its own.
+    explicit pdfImage(std::unique_ptr<xmlImage> heldImage, bool asMask = false);
     ~pdfImage() override;
 
     int32_t getPixelWidth() const override;
@@ -35,8 +36,8 @@ class pdfImage : public ImageSource
     // for a lookup given as a string, for none, and for a lookup stream whose
     // bytes cannot be decoded into plain bytes.
     unsigned char *getPalette(int32_t &length) override;
-    // The image stream's decoded bytes and length (DdbMarker for a bitmap
-    // handle); null when the stream cannot be decoded.
+    // The image stream's decoded bytes and length; null when the stream
+    // cannot be decoded.
     unsigned char *getData(int32_t &length) override;
     void releaseData();
 
@@ -45,8 +46,12 @@ class pdfImage : public ImageSource
     // (both emptied) when the bytes cannot be read, or an inline image's
     // bytes have already been decoded in place.
     bool getEncodedData(std::vector<unsigned char> &bytes, std::vector<std::string> &filters);
-    // The /Decode numbers; empty when the dictionary has none.
-    const std::vector<double> &getDecode() const { return image->decode; }
+    const std::vector<double> &getDecode() const override { return image->decode; }
+    std::unique_ptr<ColorConverter> makeColorConverter() override;
+    std::unique_ptr<ImageSource> getSoftMask() override;
+    std::unique_ptr<ImageSource> getStencilMask() override;
+    std::vector<int32_t> getColorKey() const override;
+    std::vector<double> getMatte() const override;
     // True when the /Decode array is absent or maps every component as the
     // samples would be read without one: [0 1 ...], or [0 2^bits-1] for an
     // Indexed image.
@@ -59,5 +64,8 @@ class pdfImage : public ImageSource
     const xmlImage &record() const { return *image; }
 
   private:
+    std::unique_ptr<ImageSource> maskImage(const char *key, bool stencil);
+
     std::unique_ptr<xmlImage> image;
+    bool isMask;
 };

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "extract/pdfPage.h"
+#include "filters/FilterDecoder.h"
 #include "pdf/Array.h"
 #include "pdf/PDFXFile.h"
 
@@ -14,7 +15,8 @@ class PDFXDictionary;
 class xmlDocument : public PDFXFile
 {
   public:
-    xmlDocument() = default;
+    // Streams decode through the standard filters.
+    xmlDocument() { decoder = &FilterDecoder::standard(); }
     ~xmlDocument() override;
 
     // PDFXFile::open, result unchanged: 0 success; 1 cannot open or syntax

@@ -1,5 +1,6 @@
 #include "inspect/Inspect.h"
 
+#include "filters/FilterDecoder.h"
 #include "inspect/DocumentWriter.h"
 #include "inspect/InspectWriter.h"
 #include "pdf/PDFXFile.h"
@@ -27,6 +28,7 @@ InspectWithPassword(const char *path, const char *password, InspectCallback call
     try {
         const std::lock_guard<std::recursive_mutex> guard(reportLock());
         auto file = std::make_unique<PDFXFile>();
+        file->decoder = &FilterDecoder::standard();
         if (password != nullptr)
             file->password = password;
         const int opened = file->open(path);

@@ -6,6 +6,7 @@
 #include "pdf/TokenValue.h"
 
 #include <cstdint>
+#include <vector>
 
 class PDFXArray;
 class PDFXDictionary;
@@ -41,6 +42,8 @@ struct ParserValue {
 struct ParserState {
     ParseContext &context;
     int64_t xrefSlotBudget;
+    // The last definition of each chain in the holder of later revisions.
+    std::vector<PDFXObject *> laterTails;
 };
 
 #define PDFXSTYPE_IS_TRIVIAL 1
@@ -194,7 +197,7 @@ pdfFile
 laterRevisions
     : %empty { $$ = new PDFXFile; }
     | laterRevisions objectList xrefSection trailer {
-        mergeObjects(*$1, *$2);
+        mergeObjects(*$1, *$2, &state.laterTails);
         reserveAppend($1->trailers);
         $1->trailers.add($4);
         $4->xref.reset($3);
@@ -374,6 +377,6 @@ int parse(ParseContext &context)
 {
     if (context.scanner == nullptr || context.file == nullptr)
         return 1;
-    ParserState state{context, kXRefSlotBudget};
+    ParserState state{context, kXRefSlotBudget, {}};
     return pdfxparse(state);
 }

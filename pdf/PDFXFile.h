@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+class StreamDecoder;
+
 enum PDFXEncryption : uint8_t {
     PDFXENC_NONE = 0,
     PDFXENC_ACTIVE = 1,
@@ -59,6 +61,9 @@ class PDFXFile
     // Set before open: the password tried on an encrypted document (empty: the
     // empty user password).
     std::string password;
+    // Set before open, lent: the decoder of the document's stream filters
+    // (streams with filters do not decode without one).
+    const StreamDecoder *decoder = nullptr;
     // After a failed open: why, and the parser's message when it stopped.
     OpenFailure failure = OpenFailure::none;
     std::string parserMessage;

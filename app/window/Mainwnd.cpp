@@ -202,13 +202,18 @@ void TMainWndForm::createClientArea()
 
     ScrollBox = new QScrollArea(Splitter);
     ScrollBox->setObjectName(QStringLiteral("ScrollBox"));
-    ScrollBox->setMinimumWidth(60);
-    ScrollBox->setWidgetResizable(false);
+    // The thumbnails area follows the view's width (the columns follow it in
+    // turn) and is as high as its rows; the column is never so narrow that it
+    // clips a thumbnail.
+    ScrollBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ScrollBox->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    ScrollBox->setWidgetResizable(true);
     ScrollBox->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     ScrollContent = new QWidget;
-    ScrollContent->resize(0, 0);
     ScrollBox->setWidget(ScrollContent);
-    ScrollBox->installEventFilter(this);
+    ScrollBox->setMinimumWidth(ThumbnailLayout::oneColumnWidth +
+                               ScrollBox->verticalScrollBar()->sizeHint().width() +
+                               2 * ScrollBox->frameWidth());
     ScrollBox->viewport()->installEventFilter(this);
     ScrollContent->installEventFilter(this);
 
@@ -361,7 +366,7 @@ void TMainWndForm::clearThumbnails()
     for (ThumbnailFrame *frame : thumbnails)
         delete frame;
     thumbnails.clear();
-    ScrollContent->resize(0, 0);
+    ScrollContent->setMinimumSize(0, 0);
     updateActions();
 }
 
@@ -381,11 +386,10 @@ void TMainWndForm::addThumbnail(std::unique_ptr<ThumbnailPicture> picture)
     // grows in large steps (layoutThumbnails gives it its exact size), so that
     // the scroll bars are not redrawn for every thumbnail.
     frame->move(ThumbnailLayout::framePosition(index, columns_));
-    const QSize needed = ThumbnailLayout::contentSize(thumbnailCount(), columns_);
-    const QSize current = ScrollContent->size();
-    if (needed.width() > current.width() || needed.height() > current.height())
-        ScrollContent->resize(std::max(needed.width(), current.width()),
-                              std::max(needed.height(), 2 * current.height()));
+    const int needed = ThumbnailLayout::contentSize(thumbnailCount(), columns_).height();
+    const int current = ScrollContent->minimumHeight();
+    if (needed > current)
+        ScrollContent->setMinimumHeight(std::max(needed, 2 * current));
     frame->show();
 }
 
@@ -393,7 +397,7 @@ void TMainWndForm::layoutThumbnails()
 {
     beginProgress(thumbnailCount(), PROGRESS_LAYING_OUT);
     ScrollBox->verticalScrollBar()->setValue(0);
-    ScrollContent->resize(ThumbnailLayout::contentSize(thumbnailCount(), columns_));
+    ScrollContent->setMinimumHeight(ThumbnailLayout::contentSize(thumbnailCount(), columns_).height());
     for (int i = 0; i < thumbnailCount(); ++i) {
         thumbnails[static_cast<size_t>(i)]->move(ThumbnailLayout::framePosition(i, columns_));
         if ((i + 1) % 5 == 0)
@@ -616,7 +620,7 @@ void TMainWndForm::LEADonKeyDown(int key, Qt::KeyboardModifiers modifiers)
 
 void TMainWndForm::OnResizeScrollBox()
 {
-    const int c = ThumbnailLayout::columnsForWidth(ScrollBox->width());
+    const int c = ThumbnailLayout::columnsForWidth(ScrollBox->viewport()->width());
     if (c != columns_) {
         columns_ = c;
         layoutThumbnails();
@@ -707,7 +711,7 @@ void TMainWndForm::dropEvent(QDropEvent *event)
 
 bool TMainWndForm::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == ScrollBox && event->type() == QEvent::Resize)
+    if (watched == ScrollBox->viewport() && event->type() == QEvent::Resize)
         OnResizeScrollBox();
     if ((watched == ScrollBox->viewport() || watched == ScrollContent) &&
         event->type() == QEvent::ContextMenu) {

@@ -7,7 +7,7 @@ namespace ThumbnailLayout
 
 int columnsForWidth(int width)
 {
-    return std::max(1, (width + cellPitch / 2) / cellPitch);
+    return std::max(1, (width - margin) / cellPitch);
 }
 
 QPoint framePosition(int index, int columns)

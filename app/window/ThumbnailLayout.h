@@ -13,9 +13,12 @@ constexpr int frameSize = 100;
 constexpr int cellPitch = 110;
 constexpr int margin = 10;
 
-// Thumbnails per row for a scroll box of the given width: a column is added
-// once more than half a cell's width is free.
+// Thumbnails per row for a view of the given width: as many whole columns as
+// fit with the margin on both sides, at least one.
 int columnsForWidth(int width);
+
+// The narrowest view that shows one column without clipping it.
+constexpr int oneColumnWidth = cellPitch + margin;
 
 // The top-left corner of thumbnail index in scroll-box coordinates.
 QPoint framePosition(int index, int columns);

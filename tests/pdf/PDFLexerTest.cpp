@@ -100,7 +100,11 @@ TEST(PDFLexerTest, RulesAndTheirPriorityInTheBody)
         {"+3", {INTEGER}, "+"},
         {"5.", {INTEGER}, "."},
         {".5", {INTEGER}, "."},
-        {"<41 42>", {INTEGER, INTEGER}, "<>"},
+        // White space inside a hex string, line breaks included.
+        {"<41 42>", {STRING}, ""},
+        {"<41\r\n42\f\t>", {STRING}, ""},
+        {"<<41 42>>", {DICT_BEGIN, INTEGER, INTEGER, DICT_END}, ""},
+        {"<41 x>", {INTEGER}, "<x>"},
         {"truex", {BOOLEAN}, "x"},
         {"nullendobj", {NULL_VALUE, ENDOBJ}, ""},
         {"trailer<<>>startxref%%EOF xref", {TRAILER, DICT_BEGIN, DICT_END, STARTXREF, EOF_MARKER, XREF}, ""},

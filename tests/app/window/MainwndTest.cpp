@@ -45,10 +45,10 @@ int grayImage(PdfBuilder &pdf, int width, int height, int shade)
 }
 
 // An image in a colour space the conversion does not handle.
-int labImage(PdfBuilder &pdf)
+int undecodableImage(PdfBuilder &pdf)
 {
     return pdf.addStream("/Type /XObject /Subtype /Image /Width 2 /Height 2 "
-                         "/ColorSpace [/Lab << /WhitePoint [0.95 1 1.09] >>] /BitsPerComponent 8",
+                         "/ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /NoSuchDecode",
                          std::string(12, '\x40'));
 }
 
@@ -69,9 +69,9 @@ void addPageDrawing(PdfBuilder &pdf, const std::vector<int> &images)
 std::string sevenImages(const TempDir &dir)
 {
     PdfBuilder pdf;
-    addPageDrawing(pdf, {grayImage(pdf, 40, 30, 30), labImage(pdf), grayImage(pdf, 8, 8, 60),
+    addPageDrawing(pdf, {grayImage(pdf, 40, 30, 30), undecodableImage(pdf), grayImage(pdf, 8, 8, 60),
                          grayImage(pdf, 50, 20, 90)});
-    addPageDrawing(pdf, {grayImage(pdf, 16, 16, 120), labImage(pdf), grayImage(pdf, 3, 3, 200)});
+    addPageDrawing(pdf, {grayImage(pdf, 16, 16, 120), undecodableImage(pdf), grayImage(pdf, 3, 3, 200)});
     const std::string path = dir.file("seven.pdf");
     pdf.writeTo(path);
     return path;
@@ -188,7 +188,7 @@ class MainwndTest : public QObject
                                 << "No raster image were found in this file.";
         QTest::newRow("no images") << "text"
                                    << "No raster image were found in this file.";
-        QTest::newRow("none convert") << "lab"
+        QTest::newRow("none convert") << "undecodable"
                                       << "No raster image were found in this file.";
     }
     void filesWithoutImagesGiveTheirStatus()
@@ -208,8 +208,8 @@ class MainwndTest : public QObject
             pdf.addPage("BT /F1 12 Tf (no pictures) Tj ET",
                         "/Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >>");
             pdf.writeTo(path);
-        } else if (kind == "lab") {
-            addPageDrawing(pdf, {labImage(pdf)});
+        } else if (kind == "undecodable") {
+            addPageDrawing(pdf, {undecodableImage(pdf)});
             pdf.writeTo(path);
         }
 
@@ -275,9 +275,20 @@ class MainwndTest : public QObject
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         window.openPdf(q(sevenImages(dir)));
         QTest::keyClick(window.LEADImage1, Qt::Key_Down);
-        window.Splitter->setSizes({300, 600});
-        QTRY_COMPARE(window.columns(), 3);
-        QCOMPARE(window.thumbnailFrame(4)->pos(), QPoint(120, 120));
+        // Every column the width holds, and every thumbnail shown whole.
+        for (int width : {450, 700, 130, 300}) {
+            window.Splitter->setSizes({width, 900 - width});
+            QTRY_COMPARE(window.Splitter->sizes().constFirst(),
+                         std::max(width, window.ScrollBox->minimumWidth()));
+            const int view = window.ScrollBox->viewport()->width();
+            const int columns = std::max(1, (view - 10) / 110);
+            QTRY_COMPARE(window.columns(), columns);
+            for (int i = 0; i < window.thumbnailCount(); ++i)
+                QVERIFY(window.thumbnailFrame(i)->geometry().right() < view);
+        }
+        QCOMPARE(window.columns(), 2);
+        QCOMPARE(window.thumbnailFrame(4)->pos(), QPoint(10, 230));
+        QVERIFY(window.ScrollBox->minimumWidth() > 120);
         // The status still names the image shown.
         QCOMPARE(window.StatusImage->text(), QStringLiteral("Image: 2 of 5"));
     }

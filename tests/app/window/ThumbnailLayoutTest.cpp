@@ -15,12 +15,13 @@ class ThumbnailLayoutTest : public QObject
         QTest::addColumn<int>("columns");
         QTest::newRow("zero") << 0 << 1;
         QTest::newRow("negative") << -500 << 1;
+        // Only whole columns with their margins: two need 230 pixels.
         QTest::newRow("one cell") << 160 << 1;
-        QTest::newRow("just under two") << 164 << 1;
-        QTest::newRow("two at 165") << 165 << 2;
-        QTest::newRow("270") << 270 << 2;
-        QTest::newRow("274") << 274 << 2;
-        QTest::newRow("275") << 275 << 3;
+        QTest::newRow("just under two") << 229 << 1;
+        QTest::newRow("two at 230") << 230 << 2;
+        QTest::newRow("275") << 275 << 2;
+        QTest::newRow("just under three") << 339 << 2;
+        QTest::newRow("three at 340") << 340 << 3;
     }
     void columnsFollowTheWidth()
     {
