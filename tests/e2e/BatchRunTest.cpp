@@ -592,4 +592,30 @@ TEST(BatchRun, AnInterruptedRunLeavesNoTemporaryFile)
     EXPECT_LT(listFolder(out).size(), 6u);
 }
 
+TEST(BatchRun, ParallelRecipeGivesEachFileAFolderOfItsOwn)
+{
+    TempDir dir;
+    mkdir(dir.file("archive").c_str(), 0777);
+    for (const char *folder : {"archive/a", "archive/b"}) {
+        mkdir(dir.file(folder).c_str(), 0777);
+        writeImagesPdf(dir.file(std::string(folder) + "/x.pdf"), 2);
+    }
+    std::ofstream(dir.file("archive/b/broken.pdf")) << "not a PDF";
+    // ":" is this machine; a list of ssh logins spreads the files over hosts.
+    std::ofstream(dir.file("hosts")) << ":\n";
+    const std::string program = std::filesystem::path(VEXTREL_PROGRAM).parent_path().string();
+    std::string output;
+    const int status = runShell("PATH=" + shellQuote(program) + ":$PATH sh " +
+                                    shellQuote(std::string(E2E_SCRIPTS) + "/parallel_recipe.sh") + " " +
+                                    shellQuote(dir.file("hosts")) + " " + shellQuote(dir.file("archive")) +
+                                    " PNG24 2>&1",
+                                &output);
+    // One file failed, and the job log says which.
+    EXPECT_EQ(status, 1) << output;
+    EXPECT_NE(readFile(dir.file("archive/out.log")).find("broken.pdf"), std::string::npos);
+    for (const char *folder : {"archive/out/a/x", "archive/out/b/x"})
+        EXPECT_EQ(listFolder(dir.file(folder)), (std::vector<std::string>{"x0.png", "x1.png"})) << folder;
+    EXPECT_EQ(listFolder(dir.file("archive/out/b/broken")), std::vector<std::string>{});
+}
+
 } // namespace
