@@ -65,8 +65,9 @@ TEST(CommandLine, FormatKeywordMatchesInAnyCaseOrFallsBackToBmp32)
     struct {
         const char *keyword;
         const char *expected;
-    } cases[] = {{"jpg24", "JPG24"}, {"Png8", "PNG8"},  {"TGA32", "TGA32"}, {"JPEG24", "BMP32"},
-                 {"BMP16", "BMP32"}, {"PSD4", "BMP32"}, {"/?", "BMP32"},    {"", "BMP32"}};
+    } cases[] = {{"jpg24", "JPG24"},  {"Png8", "PNG8"},   {"TGA32", "TGA32"},
+                 {"JPEG24", "BMP32"}, {"BMP16", "BMP32"}, {"PSD4", "BMP32"},
+                 {"/?", "BMP32"},     {"", "BMP32"},      {"native", "NATIVE"}};
     for (const auto &c : cases) {
         const auto request = std::get<BatchRequest>(parseCommandLine({"a.pdf", c.keyword}));
         EXPECT_EQ(request.format->keyword, c.expected) << c.keyword;
