@@ -122,11 +122,10 @@ void BM_CcittFilter(benchmark::State &state)
     params.add(copyKey("/K"), new PDFXNumber(data.k));
     params.add(copyKey("/Columns"), new PDFXNumber(width));
     for (auto _ : state) {
-        FilterBuffer output;
-        int32_t length = 0;
-        ccittFaxDecode(&params, data.raw.data(), static_cast<int32_t>(data.raw.size()), output, length);
-        benchmark::DoNotOptimize(output.get());
-        if (length != rowBytes * height)
+        DecodedBytes output;
+        ccittFaxDecode(&params, data.raw.data(), data.raw.size(), SIZE_MAX, output);
+        benchmark::DoNotOptimize(output.data.get());
+        if (output.length != static_cast<size_t>(rowBytes) * height)
             state.SkipWithError("wrong length");
     }
     state.SetLabel(label(state.range(0)));

@@ -59,11 +59,9 @@ void BM_FlateDecode(benchmark::State &state)
 {
     const Sample &s = sample(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        FilterBuffer out;
-        int32_t outLength = 0;
-        flateDecode(reinterpret_cast<const unsigned char *>(s.packed.data()),
-                    static_cast<int32_t>(s.packed.size()), out, outLength);
-        benchmark::DoNotOptimize(out.get());
+        DecodedBytes out;
+        flateDecode(reinterpret_cast<const unsigned char *>(s.packed.data()), s.packed.size(), SIZE_MAX, out);
+        benchmark::DoNotOptimize(out.data.get());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * s.plain.size()));
 }

@@ -4,6 +4,7 @@
 #include "content/ContentInterpreter.h"
 #include "content/PageResources.h"
 #include "content/PdfValue.h"
+#include "filters/FilterDecoder.h"
 #include "inspect/Inspect.h"
 #include "pdf/PDFXArray.h"
 #include "pdf/PDFXDictionary.h"
@@ -103,6 +104,7 @@ void BM_AnalysisOnly(benchmark::State &state)
     int64_t records = 0;
     for (auto _ : state) {
         PDFXFile file;
+        file.decoder = &FilterDecoder::standard();
         if (file.open(path.c_str()) != 0) {
             state.SkipWithError("document did not open");
             return;

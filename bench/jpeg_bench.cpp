@@ -1,7 +1,7 @@
-// dctDecode (decode into a bitmap, register it, hand over the handle) against
-// libjpeg-turbo's own decode of the same data into a buffer.
-#include "filters/BitmapRegistry.h"
-#include "filters/Dctdecodelead.h"
+// dctDecode (decode into a buffer of samples) against libjpeg-turbo's own
+// decode of the same data into a buffer.
+#include "filters/Filter.h"
+#include "filters/JpegDecoder.h"
 #include "support/FixtureEncoding.h"
 
 #include <benchmark/benchmark.h>
@@ -48,13 +48,9 @@ void BM_DctDecode(benchmark::State &state)
 {
     const std::vector<unsigned char> &jpeg = sampleJpeg(state.range(0) != 0);
     for (auto _ : state) {
-        FilterBuffer out;
-        int32_t outLength = 0;
-        dctDecode(jpeg.data(), static_cast<int32_t>(jpeg.size()), out, outLength);
-        BitmapHandle handle = 0;
-        std::memcpy(&handle, out.get(), sizeof handle);
-        std::unique_ptr<Bitmap> bitmap = BitmapRegistry::take(handle);
-        benchmark::DoNotOptimize(bitmap.get());
+        DecodedBytes out;
+        dctDecode(nullptr, jpeg.data(), jpeg.size(), SIZE_MAX, out);
+        benchmark::DoNotOptimize(out.data.get());
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * width * height);
 }

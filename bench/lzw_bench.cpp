@@ -82,11 +82,10 @@ void BM_LzwFilter(benchmark::State &state)
 {
     Fixture &data = fixture();
     for (auto _ : state) {
-        FilterBuffer output;
-        int32_t length = 0;
-        lzwDecode(data.raw.data(), static_cast<int32_t>(data.raw.size()), output, length);
-        benchmark::DoNotOptimize(output.get());
-        if (static_cast<size_t>(length) != data.decodedSize)
+        DecodedBytes output;
+        lzwDecode(nullptr, data.raw.data(), data.raw.size(), SIZE_MAX, output);
+        benchmark::DoNotOptimize(output.data.get());
+        if (output.length != data.decodedSize)
             state.SkipWithError("wrong length");
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.decodedSize));

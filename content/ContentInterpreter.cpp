@@ -23,6 +23,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <string>
 
 namespace
 {
@@ -42,80 +43,42 @@ bool decodedBytes(PDFXStream *stream, const unsigned char *&data, size_t &length
     return true;
 }
 
-// Copies the content into one new buffer with a terminating zero. An array's
-// streams follow each other with nothing in between, so a token may run across
-// two of them. Null when the content cannot be assembled.
-std::unique_ptr<char[]> assembleContent(PDFXFile *file, PDFXObject *content, size_t &length)
+// Copies the content into text. An array's streams follow each other with
+// nothing in between, so a token may run across two of them; a part that is
+// no stream, or whose bytes cannot be decoded (an empty Flate stream, damaged
+// data), adds nothing, and the other parts still count. Each part's decoded
+// bytes are given back as soon as they are copied. False when there is no
+// content text or it would exceed maxContentBytes.
+bool assembleContent(PDFXFile *file, PDFXObject *content, std::string &text)
 {
-    length = 0;
-    if (content == nullptr)
-        return nullptr;
-
-    if (content->type == PDFX_STREAM) {
-        auto *stream = static_cast<PDFXStream *>(content);
+    text.clear();
+    enum class Part : uint8_t { Added, Unusable, TooLarge };
+    const auto append = [&text](PDFXStream *stream) {
         const unsigned char *data = nullptr;
-        if (!decodedBytes(stream, data, length))
-            return nullptr;
-        if (length > maxContentBytes) {
-            stream->releaseDecodedData();
-            return nullptr;
-        }
-        std::unique_ptr<char[]> text(new (std::nothrow) char[length + 1]);
-        if (text != nullptr) {
-            std::memcpy(text.get(), data, length);
-            text[length] = '\0';
-        }
+        size_t length = 0;
+        if (stream == nullptr || !decodedBytes(stream, data, length))
+            return Part::Unusable;
+        const bool fits = length <= maxContentBytes - text.size();
+        if (fits)
+            text.append(reinterpret_cast<const char *>(data), length);
         stream->releaseDecodedData();
-        return text;
-    }
+        return fits ? Part::Added : Part::TooLarge;
+    };
+
+    if (content != nullptr && content->type == PDFX_STREAM)
+        return append(static_cast<PDFXStream *>(content)) == Part::Added;
 
     const PDFXArray *parts = asArray(content);
     if (parts == nullptr)
-        return nullptr;
-    const int32_t count = parts->items.count();
-    // Gives back the bytes decoded so far when the array cannot be used.
-    const auto releaseFirst = [&](int32_t decoded) {
-        for (int32_t i = 0; i < decoded; ++i)
-            asStream(arrayEntry(file, parts, i))->releaseDecodedData();
-    };
-    size_t total = 0;
-    for (int32_t i = 0; i < count; ++i) {
-        PDFXStream *stream = asStream(arrayEntry(file, parts, i));
-        const unsigned char *data = nullptr;
-        size_t partLength = 0;
-        if (stream == nullptr || !decodedBytes(stream, data, partLength)) {
-            releaseFirst(i);
-            return nullptr;
-        }
-        if (partLength > maxContentBytes - total) {
-            releaseFirst(i + 1);
-            return nullptr;
-        }
-        total += partLength;
+        return false;
+    bool any = false;
+    for (int32_t i = 0; i < parts->items.count(); ++i) {
+        const Part part = append(asStream(arrayEntry(file, parts, i)));
+        if (part == Part::TooLarge)
+            return false;
+        any = any || part == Part::Added;
     }
-    std::unique_ptr<char[]> text(new (std::nothrow) char[total + 1]);
-    if (text == nullptr) {
-        releaseFirst(count);
-        return nullptr;
-    }
-    size_t filled = 0;
-    for (int32_t i = 0; i < count; ++i) {
-        PDFXStream *stream = asStream(arrayEntry(file, parts, i));
-        const unsigned char *data = nullptr;
-        size_t partLength = 0;
-        // A stream listed twice was released after its first copy and is
-        // decoded again here; its length cannot have changed.
-        if (!decodedBytes(stream, data, partLength) || partLength > total - filled) {
-            releaseFirst(count);
-            return nullptr;
-        }
-        std::memcpy(text.get() + filled, data, partLength);
-        filled += partLength;
-        stream->releaseDecodedData();
-    }
-    text[filled] = '\0';
-    length = filled;
-    return text;
+    return any;
 }
 
 enum class Op : uint8_t {
@@ -290,13 +253,10 @@ constexpr size_t styleRoom = 256;
 class ContentRun
 {
   public:
-    ContentRun(PDFXFile *document, PDFXDictionary *fontResources, PDFXDictionary *xobjectResources,
-               PDFXDictionary *colorSpaceResources, double *matrix, xmlTextArray &textList,
-               xmlArtArray &artList, xmlImageArray &imageList, xmlWordArray *wordList,
+    ContentRun(PDFXFile *document, const PageResources &found, double *matrix, ContentRecords &lists,
                FormNesting &formNesting)
-        : file(document), fonts(fontResources), xobjects(xobjectResources), colorSpaces(colorSpaceResources),
-          ctm(matrix), texts(textList), arts(artList), images(imageList), words(wordList),
-          nesting(formNesting), text(document)
+        : file(document), resources(found), fonts(found.fonts), colorSpaces(found.colorSpaces), ctm(matrix),
+          records(lists), words(lists.words), nesting(formNesting), text(document)
     {
         const double white = 1.0;
         fillColor.setSpace(COLORSPACE_DEVICEGRAY, 0);
@@ -305,7 +265,7 @@ class ContentRun
         strokeColor.setValues(&white);
     }
 
-    void run(char *content, size_t length);
+    void run(const char *content, size_t length);
 
   private:
     void handle(char *token);
@@ -314,18 +274,17 @@ class ContentRun
     void setFont();
     void collect(const char *token, bool replace);
     void showText(const char *token, size_t length);
+    void recordText();
     void paint(bool stroke, bool fill);
     void deviceColor(xmlColor &color, PDFXObject *&tint, uint8_t kind);
     double strokeWidth() const { return std::sqrt(std::abs(ctm[0] * ctm[3] - ctm[1] * ctm[2])) * lineWidth; }
 
     PDFXFile *file;
+    const PageResources resources;
     PDFXDictionary *fonts;
-    PDFXDictionary *xobjects;
     PDFXDictionary *colorSpaces;
     double *ctm;
-    xmlTextArray &texts;
-    xmlArtArray &arts;
-    xmlImageArray &images;
+    ContentRecords &records;
     xmlWordArray *words;
     FormNesting &nesting;
 
@@ -338,7 +297,7 @@ class ContentRun
     double lineWidth = 1.0;
     int32_t renderMode = 0;
     double fontSize = 1.0;
-    const char *fontName = "";
+    std::string fontName;
     char styleBuffer[styleRoom] = {0};
     double textScale = 1.0;
     bool inTextObject = false;
@@ -352,7 +311,7 @@ class ContentRun
     SaveStack saved;
 };
 
-void ContentRun::run(char *content, size_t length)
+void ContentRun::run(const char *content, size_t length)
 {
     ContentTokenizer tokens(content, length);
     tokenizer = &tokens;
@@ -432,7 +391,8 @@ void ContentRun::setFont()
         decodeName(name, name);
     fontName = name;
     if (words != nullptr) {
-        PDFXObject *font = fonts != nullptr ? asDictionary(lookupResolved(file, fonts, fontName)) : nullptr;
+        PDFXObject *font =
+            fonts != nullptr ? asDictionary(lookupResolved(file, fonts, fontName.c_str())) : nullptr;
         text.setFont(font, fontSize);
     }
 }
@@ -454,20 +414,8 @@ void ContentRun::collect(const char *token, bool replace)
 
 void ContentRun::showText(const char *token, size_t length)
 {
-    // Modes 4 to 6 paint like 0 to 2 and also add the glyphs to the clip;
-    // 3 and 7 paint nothing.
-    const bool fills = renderMode == 0 || renderMode == 2 || renderMode == 4 || renderMode == 6;
-    const bool strokes = renderMode == 1 || renderMode == 2 || renderMode == 5 || renderMode == 6;
-    std::unique_ptr<xmlFill> fill;
-    if (fills)
-        fill = std::make_unique<xmlFill>(fillColor);
-    std::unique_ptr<xmlStroke> stroke;
-    if (strokes)
-        stroke = std::make_unique<xmlStroke>(strokeWidth(), strokeColor);
-    std::unique_ptr<xmlFont> font = findFont(file, fonts, fontName, styleBuffer, styleRoom);
-    addText(texts, std::make_unique<xmlText>(textScale * fontSize, styleBuffer, std::move(font),
-                                             std::move(fill), std::move(stroke)));
-
+    if (records.texts != nullptr)
+        recordText();
     if (words != nullptr) {
         textBuffer.append(token);
         if (token[length - 1] == 'j') {
@@ -481,16 +429,35 @@ void ContentRun::showText(const char *token, size_t length)
     collectingText = false;
 }
 
+void ContentRun::recordText()
+{
+    // Modes 4 to 6 paint like 0 to 2 and also add the glyphs to the clip;
+    // 3 and 7 paint nothing.
+    const bool fills = renderMode == 0 || renderMode == 2 || renderMode == 4 || renderMode == 6;
+    const bool strokes = renderMode == 1 || renderMode == 2 || renderMode == 5 || renderMode == 6;
+    std::unique_ptr<xmlFill> fill;
+    if (fills)
+        fill = std::make_unique<xmlFill>(fillColor);
+    std::unique_ptr<xmlStroke> stroke;
+    if (strokes)
+        stroke = std::make_unique<xmlStroke>(strokeWidth(), strokeColor);
+    std::unique_ptr<xmlFont> font = findFont(file, fonts, fontName.c_str(), styleBuffer, styleRoom);
+    addText(*records.texts, std::make_unique<xmlText>(textScale * fontSize, styleBuffer, std::move(font),
+                                                      std::move(fill), std::move(stroke)));
+}
+
 void ContentRun::paint(bool stroke, bool fill)
 {
+    segmentCount = 0;
+    if (records.arts == nullptr)
+        return;
     std::unique_ptr<xmlStroke> strokePaint;
     if (stroke)
         strokePaint = std::make_unique<xmlStroke>(strokeWidth(), strokeColor);
     std::unique_ptr<xmlFill> fillPaint;
     if (fill)
         fillPaint = std::make_unique<xmlFill>(fillColor);
-    addArt(arts, std::make_unique<xmlArt>(std::move(strokePaint), std::move(fillPaint)));
-    segmentCount = 0;
+    addArt(*records.arts, std::make_unique<xmlArt>(std::move(strokePaint), std::move(fillPaint)));
 }
 
 void ContentRun::deviceColor(xmlColor &color, PDFXObject *&tint, uint8_t kind)
@@ -632,8 +599,7 @@ void ContentRun::handleOperator(Op op)
         if (name[0] != '\0')
             decodeName(name, name);
         const double flatnessArgument = clipActive && clipSegments > 0 ? flatness : -1.0;
-        drawXObject(file, xobjects, name, ctm, flatnessArgument, fillColor, texts, arts, images, words,
-                    nesting);
+        drawXObject(file, resources, name, ctm, flatnessArgument, fillColor, records, nesting);
         return;
     }
     case Op::Flatness:
@@ -654,29 +620,40 @@ void ContentRun::handleOperator(Op op)
 
 } // namespace
 
-void interpretContent(PDFXFile *file, PDFXObject *content, PDFXDictionary *fonts, PDFXDictionary *xobjects,
-                      PDFXDictionary *colorSpaces, double *ctm, xmlTextArray &texts, xmlArtArray &arts,
-                      xmlImageArray &images, xmlWordArray *words)
+void interpretContent(PDFXFile *file, PDFXObject *content, const PageResources &resources, double *ctm,
+                      ContentRecords &records)
 {
     FormNesting nesting;
-    interpretContent(file, content, fonts, xobjects, colorSpaces, ctm, texts, arts, images, words, nesting);
+    interpretContent(file, content, resources, ctm, records, nesting);
 }
 
 void interpretContent(PDFXFile *file, PDFXObject *content, PDFXDictionary *fonts, PDFXDictionary *xobjects,
                       PDFXDictionary *colorSpaces, double *ctm, xmlTextArray &texts, xmlArtArray &arts,
-                      xmlImageArray &images, xmlWordArray *words, FormNesting &nesting)
+                      xmlImageArray &images, xmlWordArray *words)
+{
+    PageResources resources;
+    resources.fonts = fonts;
+    resources.xobjects = xobjects;
+    resources.colorSpaces = colorSpaces;
+    ContentRecords records(images);
+    records.texts = &texts;
+    records.arts = &arts;
+    records.words = words;
+    interpretContent(file, content, resources, ctm, records);
+}
+
+void interpretContent(PDFXFile *file, PDFXObject *content, const PageResources &resources, double *ctm,
+                      ContentRecords &records, FormNesting &nesting)
 {
     if (ctm == nullptr)
         return;
-    size_t length = 0;
-    std::unique_ptr<char[]> buffer = assembleContent(file, content, length);
-    if (buffer == nullptr)
+    std::string text;
+    if (!assembleContent(file, content, text))
         return;
-    if (nesting.insideForm() && !nesting.charge(length))
+    if (nesting.insideForm() && !nesting.charge(text.size()))
         return;
     // The run's state (save stack, text state, buffers) is large; keep it off
     // the stack, which nested forms share.
-    auto run = std::make_unique<ContentRun>(file, fonts, xobjects, colorSpaces, ctm, texts, arts, images,
-                                            words, nesting);
-    run->run(buffer.get(), length);
+    auto run = std::make_unique<ContentRun>(file, resources, ctm, records, nesting);
+    run->run(text.data(), text.size());
 }

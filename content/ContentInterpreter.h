@@ -5,10 +5,8 @@
 // rendering mode, a small save stack and the clipping-path segment count.
 #pragma once
 
-#include "content/xmlArt.h"
-#include "content/xmlImageArray.h"
-#include "content/xmlText.h"
-#include "content/xmlWord.h"
+#include "content/ContentRecords.h"
+#include "content/PageResources.h"
 
 #include <cstddef>
 
@@ -18,18 +16,20 @@ class PDFXDictionary;
 class FormNesting;
 
 // content is a content stream or an array of them (assembled into one text);
-// the three resource dictionaries may be null. ctm (six values) is the
-// caller's and keeps the content's final matrix. words null switches the text
-// state off.
-void interpretContent(PDFXFile *file, PDFXObject *content, PDFXDictionary *fonts, PDFXDictionary *xobjects,
-                      PDFXDictionary *colorSpaces, double *ctm, xmlTextArray &texts, xmlArtArray &arts,
-                      xmlImageArray &images, xmlWordArray *words);
+// the resource dictionaries may be null. ctm (six values) is the caller's and
+// keeps the content's final matrix. Only the lists that records holds are built.
+void interpretContent(PDFXFile *file, PDFXObject *content, const PageResources &resources, double *ctm,
+                      ContentRecords &records);
 
 // The same inside a drawing that is already under way: nesting holds the
 // forms being drawn around this content.
+void interpretContent(PDFXFile *file, PDFXObject *content, const PageResources &resources, double *ctm,
+                      ContentRecords &records, FormNesting &nesting);
+
+// Every list built; words null switches the text state off.
 void interpretContent(PDFXFile *file, PDFXObject *content, PDFXDictionary *fonts, PDFXDictionary *xobjects,
                       PDFXDictionary *colorSpaces, double *ctm, xmlTextArray &texts, xmlArtArray &arts,
-                      xmlImageArray &images, xmlWordArray *words, FormNesting &nesting);
+                      xmlImageArray &images, xmlWordArray *words);
 
 // Largest content text assembled for one run. Content arrays that add up to
 // more (for example one stream listed thousands of times) record nothing.

@@ -13,6 +13,8 @@
 #include <cstring>
 #include <iterator>
 #include <numbers>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -100,6 +102,35 @@ void readFilters(PDFXFile *file, xmlImage &image)
     }
 }
 
+// The /Decode array when every entry is a number; anything else reads as
+// absent, so that the samples keep their default mapping.
+void readDecode(PDFXFile *file, xmlImage &image)
+{
+    const PDFXArray *list = asArray(lookupResolved(file, image.stream, "/Decode"));
+    if (list == nullptr)
+        return;
+    std::vector<double> values;
+    for (int32_t i = 0; i < arrayCount(list); ++i) {
+        double value = 0.0;
+        if (!readNumber(file, arrayEntry(file, list, i), value) || !std::isfinite(value))
+            return;
+        values.push_back(value);
+    }
+    image.decode = std::move(values);
+}
+
+bool readsAsMask(PDFXFile *file, PDFXStream *stream)
+{
+    const PDFXObject *mask = lookupResolved(file, stream, "/Mask");
+    if (mask != nullptr && (mask->type == PDFX_STREAM || mask->type == PDFX_ARRAY))
+        return true;
+    const PDFXObject *softMask = lookupResolved(file, stream, "/SMask");
+    if (softMask != nullptr && softMask->type == PDFX_STREAM)
+        return true;
+    double inData = 0.0;
+    return readNumber(file, stream->lookup("/SMaskInData"), inData) && inData != 0.0;
+}
+
 void readOpi(PDFXFile *file, xmlImage &image)
 {
     PDFXObject *opi = asDictionary(lookupResolved(file, image.stream, "/OPI"));
@@ -143,7 +174,11 @@ std::unique_ptr<xmlImage> describeImage(PDFXFile *file, PDFXStream *stream, cons
     if (stream == nullptr)
         return image;
 
-    placeImage(*image, ctm, numberEntry(file, stream, "/Width"), numberEntry(file, stream, "/Height"));
+    const double columns = numberEntry(file, stream, "/Width");
+    const double rows = numberEntry(file, stream, "/Height");
+    placeImage(*image, ctm, columns, rows);
+    image->pixelWidth = truncateToInt(columns);
+    image->pixelHeight = truncateToInt(rows);
 
     double bits = 0.0;
     if (readNumber(file, stream->lookup("/BitsPerComponent"), bits))
@@ -151,7 +186,8 @@ std::unique_ptr<xmlImage> describeImage(PDFXFile *file, PDFXStream *stream, cons
 
     xmlColor space;
     PDFXObject *tintTransform = nullptr;
-    parseColorSpace(file, lookupResolved(file, stream, "/ColorSpace"), nullptr, space, tintTransform);
+    image->colorSpace = lookupResolved(file, stream, "/ColorSpace");
+    parseColorSpace(file, image->colorSpace, nullptr, space, tintTransform);
     image->color = space;
 
     const PDFXObject *mask = lookupResolved(file, stream, "/ImageMask");
@@ -162,6 +198,8 @@ std::unique_ptr<xmlImage> describeImage(PDFXFile *file, PDFXStream *stream, cons
 
     readFilters(file, *image);
     readOpi(file, *image);
+    readDecode(file, *image);
+    image->hasMask = readsAsMask(file, stream);
     return image;
 }
 

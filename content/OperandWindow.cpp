@@ -2,12 +2,27 @@
 
 #include "content/NumberText.h"
 
+void OperandWindow::shift(const char *token)
+{
+    // The dropped slot's storage is reused for the new copy.
+    for (int i = 0; i + 1 < size; ++i)
+        slots[i].swap(slots[i + 1]);
+    slots[size - 1].assign(token);
+    point();
+}
+
+void OperandWindow::point()
+{
+    for (int i = 0; i < size; ++i)
+        pointers[i] = slots[i].c_str();
+}
+
 double OperandWindow::number(int position) const
 {
-    return textToDouble(text(position));
+    return textToDouble(pointers[position - 1]);
 }
 
 int32_t OperandWindow::integer(int position) const
 {
-    return textToInt(text(position));
+    return textToInt(pointers[position - 1]);
 }

@@ -10,21 +10,13 @@
 
 #include <cstring>
 
-void drawXObject(PDFXFile *file, PDFXDictionary *xobjects, const char *name, double *ctm,
-                 double flatnessArgument, const xmlColor &fillColor, xmlTextArray &texts, xmlArtArray &arts,
-                 xmlImageArray &images, xmlWordArray *words)
+void drawXObject(PDFXFile *file, const PageResources &callerResources, const char *name, double *ctm,
+                 double flatnessArgument, const xmlColor &fillColor, ContentRecords &records,
+                 FormNesting &nesting)
 {
-    FormNesting nesting;
-    drawXObject(file, xobjects, name, ctm, flatnessArgument, fillColor, texts, arts, images, words, nesting);
-}
-
-void drawXObject(PDFXFile *file, PDFXDictionary *xobjects, const char *name, double *ctm,
-                 double flatnessArgument, const xmlColor &fillColor, xmlTextArray &texts, xmlArtArray &arts,
-                 xmlImageArray &images, xmlWordArray *words, FormNesting &nesting)
-{
-    if (xobjects == nullptr || name == nullptr)
+    if (callerResources.xobjects == nullptr || name == nullptr)
         return;
-    PDFXStream *stream = asStream(lookupResolved(file, xobjects, name));
+    PDFXStream *stream = asStream(lookupResolved(file, callerResources.xobjects, name));
     if (stream == nullptr)
         return;
     const PDFXObject *subtype = lookupResolved(file, stream, "/Subtype");
@@ -36,7 +28,7 @@ void drawXObject(PDFXFile *file, PDFXDictionary *xobjects, const char *name, dou
         std::unique_ptr<xmlImage> image = describeImage(file, stream, name, ctm, fillColor);
         if (flatnessArgument >= 0.0)
             image->flatness = flatnessArgument;
-        addImage(images, std::move(image));
+        addImage(records.images, std::move(image));
         return;
     }
 
@@ -48,8 +40,7 @@ void drawXObject(PDFXFile *file, PDFXDictionary *xobjects, const char *name, dou
         // not undo must not move or scale what the caller draws after it.
         double callerMatrix[6];
         std::memcpy(callerMatrix, ctm, sizeof callerMatrix);
-        interpretContent(file, stream, resources.fonts, resources.xobjects, resources.colorSpaces, ctm, texts,
-                         arts, images, words, nesting);
+        interpretContent(file, stream, resources, ctm, records, nesting);
         std::memcpy(ctm, callerMatrix, sizeof callerMatrix);
         nesting.leave();
     }

@@ -4,10 +4,8 @@
 // the form is done.
 #pragma once
 
-#include "content/xmlArt.h"
-#include "content/xmlImageArray.h"
-#include "content/xmlText.h"
-#include "content/xmlWord.h"
+#include "content/ContentRecords.h"
+#include "content/PageResources.h"
 
 class PDFXFile;
 class PDFXDictionary;
@@ -15,14 +13,9 @@ class FormNesting;
 class xmlColor;
 
 // name is the resource name with its slash. flatnessArgument is the flatness
-// in force under a clipping path with segments, or negative for none.
-void drawXObject(PDFXFile *file, PDFXDictionary *xobjects, const char *name, double *ctm,
-                 double flatnessArgument, const xmlColor &fillColor, xmlTextArray &texts, xmlArtArray &arts,
-                 xmlImageArray &images, xmlWordArray *words);
-
-// The same inside a drawing under way. A form that is already being drawn
-// around this point, one nested too deeply, or one beyond the page's budget
-// for form work is not drawn.
-void drawXObject(PDFXFile *file, PDFXDictionary *xobjects, const char *name, double *ctm,
-                 double flatnessArgument, const xmlColor &fillColor, xmlTextArray &texts, xmlArtArray &arts,
-                 xmlImageArray &images, xmlWordArray *words, FormNesting &nesting);
+// in force under a clipping path with segments, or negative for none. A form
+// that is already being drawn around this point, one nested too deeply, or
+// one beyond the page's budget for form work is not drawn.
+void drawXObject(PDFXFile *file, const PageResources &resources, const char *name, double *ctm,
+                 double flatnessArgument, const xmlColor &fillColor, ContentRecords &records,
+                 FormNesting &nesting);

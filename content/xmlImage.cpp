@@ -1,5 +1,7 @@
 #include "content/xmlImage.h"
 
+#include "pdf/PDFXStream.h"
+
 #include <cstring>
 
 xmlImage::xmlImage()

@@ -8,7 +8,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
+class PDFXObject;
 class PDFXStream;
 
 class xmlImage
@@ -52,7 +54,22 @@ class xmlImage
     Array<char *> filters;
     // The file named by the OPI dictionary, or null.
     std::unique_ptr<char[]> opi;
-    // The image XObject; lent by the document.
+    // The image XObject: lent by the document, or ownedStream for an inline
+    // image, whose dictionary and data exist only in this record.
     PDFXStream *stream = nullptr;
+    std::unique_ptr<PDFXStream> ownedStream;
     bool imageMask = false;
+    // The sample grid: /Width and /Height of the image dictionary (0 when
+    // absent or not numbers), whatever the placement.
+    int32_t pixelWidth = 0;
+    int32_t pixelHeight = 0;
+    // The /Decode array's numbers, empty when the dictionary has none (or an
+    // array that is not all numbers).
+    std::vector<double> decode;
+    // The /ColorSpace value, resolved (null when absent); lent by the
+    // document. An inline image's space named from the resources is the
+    // resource's value.
+    PDFXObject *colorSpace = nullptr;
+    // The dictionary names a /Mask or an /SMask (or /SMaskInData is non-zero).
+    bool hasMask = false;
 };

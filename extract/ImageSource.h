@@ -2,7 +2,11 @@
 // it from a page's analysis; tests serve it from plain values.
 #pragma once
 
+#include "content/ColorConverter.h"
+
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 class ImageSource
 {
@@ -12,8 +16,10 @@ class ImageSource
     ImageSource &operator=(const ImageSource &) = delete;
     virtual ~ImageSource() = default;
 
-    // Placed size in points and resolution in pixels per inch; together they
-    // give back the sample grid (width * hres / 72, height * vres / 72).
+    // The sample grid: the image dictionary's /Width and /Height.
+    virtual int32_t getPixelWidth() const = 0;
+    virtual int32_t getPixelHeight() const = 0;
+    // Placed size in points and resolution in pixels per inch.
     virtual double getWidth() const = 0;
     virtual double getHeight() const = 0;
     virtual double getHRes() const = 0;
@@ -37,7 +43,21 @@ class ImageSource
         length = 0;
         return nullptr;
     }
-    // The decoded sample bytes, or null; length is DdbMarker when the bytes
-    // hold a BitmapHandle. The bytes stay owned by the image.
+    // The decoded sample bytes, or null. The bytes stay owned by the image.
     virtual unsigned char *getData(int32_t &length) = 0;
+
+    // The /Decode numbers, empty when the image has none.
+    virtual const std::vector<double> &getDecode() const = 0;
+    // The sample space as a converter; null when the image has none to give,
+    // and then the conversion goes by the family codes above.
+    virtual std::unique_ptr<ColorConverter> makeColorConverter() { return nullptr; }
+    // The soft mask (/SMask) and the stencil mask (/Mask given as an image),
+    // as images of their own; null when absent. A mask has no masks itself.
+    virtual std::unique_ptr<ImageSource> getSoftMask() { return nullptr; }
+    virtual std::unique_ptr<ImageSource> getStencilMask() { return nullptr; }
+    // /Mask given as colour-key ranges: a low and a high sample value per
+    // component; empty when absent.
+    virtual std::vector<int32_t> getColorKey() const { return {}; }
+    // The soft mask's /Matte colour, one value per component; empty when absent.
+    virtual std::vector<double> getMatte() const { return {}; }
 };

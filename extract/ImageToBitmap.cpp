@@ -1,12 +1,13 @@
 #include "extract/ImageToBitmap.h"
 
+#include "content/ColorConverter.h"
 #include "content/ColorSpaceKind.h"
-#include "filters/BitmapRegistry.h"
-#include "filters/DdbMarker.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 namespace
 {
@@ -106,39 +107,9 @@ uint8_t subtractive(unsigned ink, unsigned black)
     return static_cast<uint8_t>(255 - (sum > 255 ? 255 : sum));
 }
 
-std::vector<RgbQuad> colourTable(bool indexed, bool cmyk, int components, int64_t bitsPerPixel,
-                                 const unsigned char *lookup, int32_t entries)
+std::vector<RgbQuad> grayTable(int64_t bitsPerPixel)
 {
     std::vector<RgbQuad> table;
-    if (indexed) {
-        if (lookup == nullptr || entries == 0) {
-            // No usable lookup: show the indices as gray levels rather than black.
-            const int count = 1 << bitsPerPixel;
-            for (int i = 0; i < count; ++i) {
-                const auto level = static_cast<uint8_t>(i * 255 / (count - 1));
-                table.push_back({level, level, level, 0});
-            }
-            return table;
-        }
-        table.resize(static_cast<size_t>(entries));
-        for (int32_t i = 0; i < entries; ++i) {
-            RgbQuad &q = table[static_cast<size_t>(i)];
-            if (cmyk) {
-                const unsigned char *p = lookup + 4 * i;
-                q.red = subtractive(p[0], p[3]);
-                q.green = subtractive(p[1], p[3]);
-                q.blue = subtractive(p[2], p[3]);
-            } else if (components == 3) {
-                const unsigned char *p = lookup + 3 * i;
-                q.red = p[0];
-                q.green = p[1];
-                q.blue = p[2];
-            } else {
-                q.red = q.green = q.blue = lookup[i];
-            }
-        }
-        return table;
-    }
     if (bitsPerPixel == 8) {
         for (int i = 0; i < 256; ++i) {
             const auto level = static_cast<uint8_t>(i);
@@ -154,6 +125,18 @@ std::vector<RgbQuad> colourTable(bool indexed, bool cmyk, int components, int64_
         table.push_back({255, 255, 255, 0});
     }
     return table;
+}
+
+// The raw value of sample index of a packed row of bits-wide samples.
+uint32_t rawSample(const Samples &in, uint64_t rowStart, uint64_t index, int bits)
+{
+    if (bits == 16) {
+        const uint64_t at = satAdd(rowStart, satMul(index, 2));
+        return (uint32_t{in.at(at)} << 8) | in.at(satAdd(at, 1));
+    }
+    if (bits == 8)
+        return in.at(satAdd(rowStart, index));
+    return packedIndex(in, rowStart, index, bits);
 }
 
 // Bytes of decoded data that the sample grid declares; components and bits
@@ -291,6 +274,223 @@ void report(int *errorSlot, int code)
         *errorSlot = code;
 }
 
+// Components read in the general path: colorants of a DeviceN space included.
+constexpr int maxComponents = 32;
+
+// How each component's raw sample becomes a value of its colour space:
+// low + raw * step, from the /Decode array or the space's default range.
+struct ComponentMap {
+    double low[maxComponents];
+    double step[maxComponents];
+};
+
+// True when decode is absent or, for every component, equals the range the
+// samples take without one.
+bool decodeIsDefault(const std::vector<double> &decode, const ColorConverter &converter, int components)
+{
+    if (decode.empty())
+        return true;
+    if (decode.size() < static_cast<size_t>(2 * components))
+        return false;
+    for (int i = 0; i < components; ++i) {
+        if (decode[2 * i] != converter.rangeLow(i) || decode[2 * i + 1] != converter.rangeHigh(i))
+            return false;
+    }
+    return true;
+}
+
+ComponentMap componentMap(const std::vector<double> &decode, const ColorConverter &converter, int components,
+                          int bits)
+{
+    ComponentMap map{};
+    const double top = std::ldexp(1.0, bits) - 1.0;
+    const bool given = decode.size() >= static_cast<size_t>(2 * components);
+    for (int i = 0; i < components; ++i) {
+        const double low = given ? decode[2 * i] : converter.rangeLow(i);
+        const double high = given ? decode[2 * i + 1] : converter.rangeHigh(i);
+        map.low[i] = low;
+        map.step[i] = (high - low) / top;
+    }
+    return map;
+}
+
+// One pixel of the general path: components read, mapped through the decode
+// ranges, un-premultiplied against the matte where the soft mask is partly
+// transparent, and converted.
+struct GeneralLayout {
+    ColorConverter *converter;
+    int components;
+    int bits;
+    ComponentMap map;
+    std::vector<double> matte; // empty when none
+};
+
+void fillGeneralRow(GeneralLayout &layout, const Samples &in, uint8_t *out, uint64_t s, int64_t w,
+                    int64_t outWidth, double scale, const uint8_t *alphaRow)
+{
+    const auto uw = static_cast<uint64_t>(w);
+    const auto n = static_cast<uint64_t>(layout.components);
+    const uint64_t start = satMul(s, packedRowBytes(satMul(uw, n), layout.bits));
+    const int outputs = layout.converter->outputCount();
+    double values[maxComponents];
+    uint8_t converted[3];
+    for (int64_t x = 0; x < outWidth; ++x) {
+        const uint64_t sx = sourceIndex(x, scale, 0.5L, w);
+        const uint64_t first = satMul(sx, n);
+        for (int j = 0; j < layout.components; ++j) {
+            const uint32_t raw = rawSample(in, start, satAdd(first, static_cast<uint64_t>(j)), layout.bits);
+            values[j] = layout.map.low[j] + raw * layout.map.step[j];
+        }
+        if (!layout.matte.empty() && alphaRow != nullptr) {
+            const double a = alphaRow[sx] / 255.0;
+            for (int j = 0; j < layout.components; ++j) {
+                const double m = layout.matte[static_cast<size_t>(j)];
+                values[j] = a > 0.0 ? m + (values[j] - m) / a : m;
+            }
+        }
+        layout.converter->convert(values, converted);
+        uint8_t *pixel = out + x * outputs;
+        if (outputs == 3) {
+            pixel[0] = converted[2];
+            pixel[1] = converted[1];
+            pixel[2] = converted[0];
+        } else {
+            pixel[0] = converted[0];
+        }
+    }
+}
+
+// The colour table of an Indexed image: entry i shows the lookup colour of
+// index i, or with a /Decode array of the index that the array maps i to.
+std::vector<RgbQuad> indexedTable(ColorConverter &base, const unsigned char *lookup, int32_t lookupLength,
+                                  int32_t &entries, int bits, const std::vector<double> &decode,
+                                  int32_t highestIndex)
+{
+    const int n = base.inputCount();
+    const int32_t available = lookupLength / n;
+    auto colourOf = [&](int32_t index) {
+        RgbQuad q;
+        if (index < 0 || index >= available)
+            return q;
+        double values[maxComponents];
+        for (int j = 0; j < n; ++j) {
+            const double level = lookup[static_cast<size_t>(index) * static_cast<size_t>(n) + j] / 255.0;
+            values[j] = base.rangeLow(j) + level * (base.rangeHigh(j) - base.rangeLow(j));
+        }
+        uint8_t out[3] = {0, 0, 0};
+        base.convert(values, out);
+        if (base.outputCount() == 1)
+            out[1] = out[2] = out[0];
+        q.red = out[0];
+        q.green = out[1];
+        q.blue = out[2];
+        return q;
+    };
+    std::vector<RgbQuad> table;
+    const double top = std::ldexp(1.0, bits) - 1.0;
+    const bool remap = decode.size() >= 2 && (decode[0] != 0.0 || decode[1] != top);
+    if (!remap) {
+        for (int32_t i = 0; i < entries; ++i)
+            table.push_back(colourOf(i));
+        return table;
+    }
+    entries = 1 << bits;
+    const int32_t last = highestIndex >= 0 ? highestIndex : available - 1;
+    for (int32_t i = 0; i < entries; ++i) {
+        const double mapped = std::nearbyint(decode[0] + i * (decode[1] - decode[0]) / top);
+        const int32_t index = mapped > 0 ? static_cast<int32_t>(std::min<double>(mapped, last)) : 0;
+        table.push_back(colourOf(index));
+    }
+    return table;
+}
+
+// Gray levels of a mask image on its own grid, top row first: its bitmap's
+// colours read back (a gray image shows its levels, a stencil mask black
+// where it masks out). Empty when the mask gives no bitmap.
+std::vector<uint8_t> maskLevels(ImageSource &mask, int64_t &width, int64_t &height)
+{
+    width = height = 0;
+    std::unique_ptr<Bitmap> bitmap = imageToBitmap(mask, 1.0, nullptr);
+    if (bitmap == nullptr)
+        return {};
+    width = bitmap->width();
+    height = bitmap->height();
+    std::vector<uint8_t> levels(static_cast<size_t>(width) * static_cast<size_t>(height));
+    const int depth = bitmap->bitCount();
+    for (int64_t y = 0; y < height; ++y) {
+        const uint8_t *row = bitmap->row(static_cast<int32_t>(y));
+        for (int64_t x = 0; x < width; ++x) {
+            uint8_t level = 0;
+            if (depth == 24) {
+                level = row[3 * x + 1];
+            } else {
+                unsigned index = row[x];
+                if (depth == 1)
+                    index = (row[x / 8] >> (7 - x % 8)) & 1;
+                else if (depth == 4)
+                    index = (row[x / 2] >> ((x & 1) == 0 ? 4 : 0)) & 0x0f;
+                level = index < bitmap->colours.size() ? bitmap->colours[index].green : 0;
+            }
+            levels[static_cast<size_t>(y * width + x)] = level;
+        }
+    }
+    return levels;
+}
+
+// The image's opacity on its own w x h grid, top row first: from the soft
+// mask, the stencil mask (both resampled to the grid by nearest sample) or
+// the colour-key ranges. Empty when the image is opaque.
+std::vector<uint8_t> gridAlpha(ImageSource &image, const Samples &in, int64_t w, int64_t h, int components,
+                               int bits, std::vector<double> &matte)
+{
+    matte.clear();
+    const auto cells = static_cast<size_t>(w) * static_cast<size_t>(h);
+    std::unique_ptr<ImageSource> mask = image.getSoftMask();
+    if (mask != nullptr)
+        matte = image.getMatte();
+    else
+        mask = image.getStencilMask();
+    if (mask != nullptr) {
+        int64_t mw = 0, mh = 0;
+        const std::vector<uint8_t> levels = maskLevels(*mask, mw, mh);
+        if (levels.empty()) {
+            matte.clear();
+            return {};
+        }
+        std::vector<uint8_t> alpha(cells);
+        for (int64_t y = 0; y < h; ++y) {
+            const int64_t my = std::min<int64_t>((2 * y + 1) * mh / (2 * h), mh - 1);
+            for (int64_t x = 0; x < w; ++x) {
+                const int64_t mx = std::min<int64_t>((2 * x + 1) * mw / (2 * w), mw - 1);
+                alpha[static_cast<size_t>(y * w + x)] = levels[static_cast<size_t>(my * mw + mx)];
+            }
+        }
+        if (matte.size() < static_cast<size_t>(components))
+            matte.clear();
+        return alpha;
+    }
+    const std::vector<int32_t> key = image.getColorKey();
+    if (key.size() < static_cast<size_t>(2 * components) || components > maxComponents)
+        return {};
+    std::vector<uint8_t> alpha(cells, 255);
+    const auto n = static_cast<uint64_t>(components);
+    const uint64_t rowBytes = packedRowBytes(satMul(static_cast<uint64_t>(w), n), bits);
+    for (int64_t y = 0; y < h; ++y) {
+        const uint64_t start = satMul(static_cast<uint64_t>(y), rowBytes);
+        for (int64_t x = 0; x < w; ++x) {
+            bool inside = true;
+            for (int j = 0; j < components && inside; ++j) {
+                const auto raw = static_cast<int64_t>(
+                    rawSample(in, start, satAdd(satMul(static_cast<uint64_t>(x), n), j), bits));
+                inside = raw >= key[static_cast<size_t>(2 * j)] && raw <= key[static_cast<size_t>(2 * j + 1)];
+            }
+            if (inside)
+                alpha[static_cast<size_t>(y * w + x)] = 0;
+        }
+    }
+    return alpha;
+}
+
 } // namespace
 
 std::unique_ptr<Bitmap> imageToBitmap(ImageSource &image, double scale, int *errorSlot)
@@ -299,103 +499,138 @@ std::unique_ptr<Bitmap> imageToBitmap(ImageSource &image, double scale, int *err
     const unsigned char *data = image.getData(dataLength);
     if (data == nullptr)
         return nullptr;
-    if (dataLength == DdbMarker) {
-        BitmapHandle handle = 0;
-        std::memcpy(&handle, data, sizeof handle);
-        return BitmapRegistry::take(handle);
-    }
     const Samples samples{data, dataLength > 0 ? static_cast<uint64_t>(dataLength) : 0};
 
-    // Sample grid and output size.
-    constexpr long double perInch = 0.013888888888888888L;
+    // The sample grid comes from the image dictionary; the placement plays
+    // no part in it.
     bool tooLarge = false;
-    const int64_t w =
-        roundedCount(static_cast<long double>(image.getWidth()) * image.getHRes() * perInch, tooLarge);
-    const int64_t h =
-        roundedCount(static_cast<long double>(image.getHeight()) * image.getVRes() * perInch, tooLarge);
+    const int64_t w = std::max<int32_t>(image.getPixelWidth(), 0);
+    const int64_t h = std::max<int32_t>(image.getPixelHeight(), 0);
     const int64_t outWidth = roundedCount(static_cast<long double>(w) * scale, tooLarge);
     const int64_t outHeight = roundedCount(static_cast<long double>(h) * scale, tooLarge);
+    const std::vector<double> &decode = image.getDecode();
+    const bool stencil = image.isImageMask();
+    // A stencil mask's samples are single bits, whether or not it says so.
+    const int32_t bits = stencil && image.getBitsPerComponent() == 0 ? 1 : image.getBitsPerComponent();
 
     // Colour space.
-    uint8_t kind = image.getColorSpace();
-    const bool indexed = kind == COLORSPACE_INDEXED;
-    const unsigned char *lookup = nullptr;
-    int32_t lookupLength = 0;
-    if (indexed) {
-        kind = image.getBaseColorSpace();
-        lookup = image.getPalette(lookupLength);
-        // Most writers give small lookup tables as strings; their colours are
-        // shown too rather than a table with no entries.
-        if (lookup == nullptr)
-            lookup = image.getPaletteString(lookupLength);
-        if (lookup == nullptr || lookupLength < 0)
-            lookupLength = 0;
-    }
-    int components = 0;
-    bool cmyk = false;
-    if (kind == COLORSPACE_DEVICEGRAY || kind == COLORSPACE_CALGRAY || image.isImageMask()) {
-        components = 1;
-    } else if (kind == COLORSPACE_ICCBASED) {
-        // The profile's component count tells gray, RGB and CMYK samples apart.
-        int32_t profileComponents = indexed ? image.getBaseComponents() : image.getComponents();
-        if (profileComponents == 0 && !indexed)
-            profileComponents = image.getBaseComponents();
-        components = profileComponents == 1 ? 1 : 3;
-        cmyk = profileComponents == 4;
-    } else if (kind == COLORSPACE_DEVICERGB || kind == COLORSPACE_CALRGB) {
-        components = 3;
-    } else if (kind == COLORSPACE_DEVICECMYK) {
-        components = 3;
-        cmyk = true;
-    } else if (kind == COLORSPACE_DEVICEN) {
-        components = 3;
-        cmyk = image.getBaseComponents() == 4;
-        // The samples are read as if they were of the alternate space; with a
-        // different number of colorants they would come out as noise.
-        const int32_t colorants = indexed ? 0 : image.getComponents();
-        if (colorants != 0 && colorants != (cmyk ? 4 : 3)) {
-            report(errorSlot, IMAGETOBITMAP_UNSUPPORTED);
-            return nullptr;
-        }
+    std::unique_ptr<ColorConverter> converter;
+    if (stencil) {
+        converter = ColorConverter::forKind(COLORSPACE_DEVICEGRAY, 0);
     } else {
+        converter = image.makeColorConverter();
+        if (converter == nullptr) {
+            const uint8_t kind = image.getColorSpace();
+            if (kind == COLORSPACE_INDEXED)
+                converter = ColorConverter::forKind(image.getBaseColorSpace(), image.getBaseComponents());
+            else
+                converter = ColorConverter::forKind(kind, image.getComponents());
+        }
+    }
+    const bool indexed = !stencil && image.getColorSpace() == COLORSPACE_INDEXED;
+    ColorConverter *base = nullptr;
+    if (indexed)
+        base = converter != nullptr && converter->family() == ColorConverter::Family::Indexed
+                   ? converter->base()
+                   : converter.get();
+    if (converter == nullptr || (indexed && base == nullptr) ||
+        (!indexed && converter->family() == ColorConverter::Family::Indexed)) {
+        report(errorSlot, IMAGETOBITMAP_UNSUPPORTED);
+        return nullptr;
+    }
+    const int sampleComponents = indexed ? 1 : converter->inputCount();
+    const bool packedDepth = bits == 1 || bits == 2 || bits == 4 || bits == 16;
+    if (!(bits == 8 || packedDepth) || (indexed && bits == 16) || sampleComponents > maxComponents) {
         report(errorSlot, IMAGETOBITMAP_UNSUPPORTED);
         return nullptr;
     }
 
-    int32_t entries = 0;
+    // Opacity, and the matte colour a soft mask was premultiplied with.
+    std::vector<double> matte;
+    std::vector<uint8_t> alpha;
+    if (!stencil && w > 0 && h > 0 &&
+        satMul(static_cast<uint64_t>(w), static_cast<uint64_t>(h)) <= Bitmap::maxPixelBytes)
+        alpha = gridAlpha(image, samples, w, h, sampleComponents, bits, matte);
+
+    // The device spaces with their default decoding keep their direct row
+    // cases; everything else is converted pixel by pixel.
+    const ColorConverter::Family family = converter->family();
+    const bool inverted = decode.size() >= 2 && decode[0] == 1.0 && decode[1] == 0.0;
+    bool general = false;
+    int components = 1;
+    bool cmyk = false;
     if (indexed) {
-        entries = cmyk ? lookupLength / 4 : lookupLength / components;
-        if (entries > 256)
-            entries = 256;
+        components = base->outputCount();
+    } else if (!stencil) {
+        cmyk = family == ColorConverter::Family::Cmyk;
+        components = converter->outputCount();
+        const bool device =
+            family == ColorConverter::Family::Gray || family == ColorConverter::Family::Rgb || cmyk;
+        const bool oneBitInverted = inverted && bits == 1 && family == ColorConverter::Family::Gray;
+        general = !device || !matte.empty() ||
+                  (!decodeIsDefault(decode, *converter, sampleComponents) && !oneBitInverted);
     }
 
-    const int32_t bits = image.getBitsPerComponent();
-    const bool packedDepth = bits == 1 || bits == 2 || bits == 4 || bits == 16;
-    RowLayout layout{RowCase::Direct8, components, cmyk ? 4 : components, bits, cmyk, image.isImageMask()};
+    RowLayout layout{RowCase::Direct8, components, cmyk ? 4 : components, bits, cmyk, false};
     int64_t bitsPerPixel = 0;
-    if (indexed && (bits == 8 || bits == 4 || bits == 2 || bits == 1)) {
+    if (indexed) {
         layout.rowCase = bits == 8   ? RowCase::Indexed8
                          : bits == 4 ? RowCase::Indexed4
                          : bits == 2 ? RowCase::Indexed2
                                      : RowCase::Indexed1;
         // Two-bit indices are widened to nibbles: bitmaps have no 2-bit depth.
         bitsPerPixel = bits == 2 ? 4 : bits;
-    } else if (!indexed && bits == 8) {
+    } else if (general) {
+        layout.rowCase = RowCase::Expand;
+        layout.sourceComponents = sampleComponents;
+        bitsPerPixel = 8 * int64_t(components);
+    } else if (bits == 8) {
         layout.rowCase = cmyk ? RowCase::Cmyk8 : RowCase::Direct8;
         bitsPerPixel = 8 * int64_t(components);
-    } else if (!indexed && bits == 1 && components == 1) {
+    } else if (bits == 1 && components == 1) {
         layout.rowCase = RowCase::Direct1;
+        // A stencil mask's set bit shows black, its clear bit white; /Decode
+        // [1 0] turns both round, as it does for gray samples.
+        layout.invert = stencil != inverted;
         bitsPerPixel = 1;
-    } else if (!indexed && packedDepth) {
+    } else {
         layout.rowCase = RowCase::Expand;
         bitsPerPixel = 8 * int64_t(components);
-    } else {
-        report(errorSlot, IMAGETOBITMAP_UNSUPPORTED);
-        return nullptr;
     }
-    // A colour table has room for as many entries as the depth can index.
-    if (entries > (1 << bitsPerPixel))
-        entries = static_cast<int32_t>(1 << bitsPerPixel);
+
+    // Colour table.
+    std::vector<RgbQuad> table;
+    int32_t entries = 0;
+    if (indexed) {
+        int32_t lookupLength = 0;
+        const unsigned char *lookup = image.getPalette(lookupLength);
+        // Most writers give small lookup tables as strings; their colours are
+        // shown too rather than a table with no entries.
+        if (lookup == nullptr)
+            lookup = image.getPaletteString(lookupLength);
+        if (lookup == nullptr && converter->family() == ColorConverter::Family::Indexed &&
+            !converter->lookup().empty()) {
+            lookup = converter->lookup().data();
+            lookupLength = static_cast<int32_t>(converter->lookup().size());
+        }
+        if (lookup == nullptr || lookupLength <= 0) {
+            // No usable lookup: show the indices as gray levels rather than black.
+            const auto count = static_cast<int32_t>(1 << bitsPerPixel);
+            for (int32_t i = 0; i < count; ++i) {
+                const auto level = static_cast<uint8_t>(i * 255 / (count - 1));
+                table.push_back({level, level, level, 0});
+            }
+        } else {
+            entries = std::min(lookupLength / base->inputCount(), 256);
+            // A colour table has room for as many entries as the depth can index.
+            entries = std::min(entries, static_cast<int32_t>(1 << bitsPerPixel));
+            const int32_t highest =
+                converter->family() == ColorConverter::Family::Indexed ? converter->highestIndex() : -1;
+            table = indexedTable(*base, lookup, lookupLength, entries, bits, decode, highest);
+        }
+    } else {
+        table = grayTable(bitsPerPixel);
+    }
 
     // Refuse pixel buffers that are too large outright, and large ones that
     // the data could fill only in small part.
@@ -422,7 +657,6 @@ std::unique_ptr<Bitmap> imageToBitmap(ImageSource &image, double scale, int *err
     header.height = static_cast<int32_t>(outHeight);
     header.bitCount = static_cast<uint16_t>(bitsPerPixel);
     header.clrUsed = static_cast<uint32_t>(entries);
-    const std::vector<RgbQuad> table = colourTable(indexed, cmyk, components, bitsPerPixel, lookup, entries);
     std::unique_ptr<Bitmap> bitmap = Bitmap::create(header, table.data(), static_cast<int>(table.size()));
     if (bitmap == nullptr) {
         // An empty grid is the bitmap type's refusal; with a valid shape only
@@ -432,12 +666,29 @@ std::unique_ptr<Bitmap> imageToBitmap(ImageSource &image, double scale, int *err
         return nullptr;
     }
 
+    GeneralLayout generalLayout{converter.get(), sampleComponents, bits,
+                                componentMap(decode, *converter, sampleComponents, bits), matte};
+    if (!alpha.empty())
+        bitmap->alpha.resize(static_cast<size_t>(outWidth) * static_cast<size_t>(outHeight));
     for (int64_t r = 0; r < outHeight; ++r) {
         const uint64_t sr = sourceIndex(r, scale, 0.5L, h);
         const uint64_t s = static_cast<uint64_t>(h - 1) - sr;
-        fillRow(layout, samples, bitmap->storedRow(static_cast<int32_t>(r)), bitmap->stride(), s, w, outWidth,
-                scale);
+        const uint8_t *alphaRow = alpha.empty() ? nullptr : alpha.data() + s * static_cast<uint64_t>(w);
+        uint8_t *row = bitmap->storedRow(static_cast<int32_t>(r));
+        if (general)
+            fillGeneralRow(generalLayout, samples, row, s, w, outWidth, scale, alphaRow);
+        else
+            fillRow(layout, samples, row, bitmap->stride(), s, w, outWidth, scale);
+        if (alphaRow != nullptr) {
+            uint8_t *out = bitmap->alpha.data() + static_cast<size_t>(r) * static_cast<size_t>(outWidth);
+            for (int64_t x = 0; x < outWidth; ++x)
+                out[x] = alphaRow[sourceIndex(x, scale, 0.5L, w)];
+        }
     }
+    if (std::all_of(bitmap->alpha.begin(), bitmap->alpha.end(), [](uint8_t a) { return a == 255; }))
+        bitmap->alpha.clear();
+    if (!stencil)
+        bitmap->iccProfile = converter->iccProfile();
     report(errorSlot, IMAGETOBITMAP_OK);
     return bitmap;
 }

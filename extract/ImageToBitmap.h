@@ -15,9 +15,8 @@ constexpr int IMAGETOBITMAP_UNSUPPORTED = -4; // colour space or bit depth not h
 constexpr int IMAGETOBITMAP_NO_MEMORY = -5;   // pixel buffer refused
 
 // Returns the bitmap, owned by the caller, or null. errorSlot (may be null)
-// receives one of the codes above, except when the image has no data (null)
-// and when its data holds a ready bitmap (that bitmap, taken from the
-// BitmapRegistry, unscaled): then the slot is left as it was.
+// receives one of the codes above, except when the image has no data (null):
+// then the slot is left as it was.
 // The image's decoded data is not released.
 std::unique_ptr<Bitmap> imageToBitmap(ImageSource &image, double scale, int *errorSlot);
 

@@ -1,17 +1,35 @@
 #include "extract/pdfImage.h"
 
-#include "pdf/PDFXString.h"
-
+#include "content/ColorSpaceKind.h"
+#include "content/ImageDescription.h"
 #include "content/PdfValue.h"
+#include "pdf/PDFXArray.h"
 #include "pdf/PDFXStream.h"
+#include "pdf/PDFXStreamData.h"
+#include "pdf/PDFXString.h"
+#include "pdf/SecurityHandler.h"
 
-pdfImage::pdfImage(std::unique_ptr<xmlImage> heldImage) : image(std::move(heldImage)) {}
+#include <cmath>
+#include <istream>
+
+pdfImage::pdfImage(std::unique_ptr<xmlImage> heldImage, bool asMask)
+    : image(std::move(heldImage)), isMask(asMask)
+{
+}
 
 pdfImage::~pdfImage()
 {
     releaseData();
 }
 
+int32_t pdfImage::getPixelWidth() const
+{
+    return image->pixelWidth;
+}
+int32_t pdfImage::getPixelHeight() const
+{
+    return image->pixelHeight;
+}
 double pdfImage::getWidth() const
 {
     return image->width;
@@ -102,4 +120,166 @@ void pdfImage::releaseData()
 {
     if (image->stream != nullptr)
         image->stream->releaseDecodedData();
+}
+
+namespace
+{
+
+// Reads the stream's stored bytes from the document's input without touching
+// what the stream holds.
+bool readStoredBytes(const PDFXStreamData &source, std::vector<unsigned char> &bytes)
+{
+    if (source.source == nullptr || source.offset < 0 || source.rawLength < 0)
+        return false;
+    std::istream &in = *source.source;
+    in.clear();
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    if (in.fail() || size < 0 || source.offset > size || source.rawLength > size - source.offset) {
+        in.clear();
+        return false;
+    }
+    in.seekg(source.offset, std::ios::beg);
+    bytes.resize(static_cast<size_t>(source.rawLength));
+    if (!bytes.empty())
+        in.read(reinterpret_cast<char *>(bytes.data()), source.rawLength);
+    if (in.fail()) {
+        in.clear();
+        bytes.clear();
+        return false;
+    }
+    return true;
+}
+
+void collectFilterNames(const PDFXStream &stream, std::vector<std::string> &names)
+{
+    const PDFXObject *filter = stream.lookup("/Filter");
+    if (filter != nullptr && filter->type == PDFX_NAME && filter->getName() != nullptr) {
+        names.emplace_back(filter->getName());
+        return;
+    }
+    if (filter == nullptr || filter->type != PDFX_ARRAY)
+        return;
+    const auto &items = static_cast<const PDFXArray *>(filter)->items;
+    for (int32_t i = 0; i < items.count(); ++i) {
+        const PDFXObject *entry = items.at(i);
+        if (entry != nullptr && entry->type == PDFX_NAME && entry->getName() != nullptr)
+            names.emplace_back(entry->getName());
+    }
+}
+
+} // namespace
+
+bool pdfImage::getEncodedData(std::vector<unsigned char> &bytes, std::vector<std::string> &filters)
+{
+    bytes.clear();
+    filters.clear();
+    PDFXStream *stream = image->stream;
+    if (stream == nullptr || stream->streamData == nullptr)
+        return false;
+    const PDFXStreamData &held = *stream->streamData;
+    if (held.source != nullptr) {
+        if (!readStoredBytes(held, bytes))
+            return false;
+        if (!bytes.empty())
+            decryptObjectBytes(stream, bytes.data(), bytes.size());
+    } else {
+        // In-memory data (an inline image) has no stored copy to go back to.
+        if (held.filtersApplied != 0 || (held.length > 0 && held.data == nullptr))
+            return false;
+        bytes.assign(held.data.get(), held.data.get() + held.length);
+    }
+    collectFilterNames(*stream, filters);
+    return true;
+}
+
+bool pdfImage::hasDefaultDecode() const
+{
+    const std::vector<double> &decode = image->decode;
+    if (decode.empty())
+        return true;
+    if (image->color.kind == COLORSPACE_INDEXED && !image->imageMask) {
+        const int bits = image->bitsPerComponent;
+        const double top = bits >= 1 && bits <= 16 ? std::ldexp(1.0, bits) - 1.0 : 255.0;
+        return decode.size() >= 2 && decode[0] == 0.0 && decode[1] == top;
+    }
+    for (size_t i = 0; i + 1 < decode.size(); i += 2) {
+        if (decode[i] != 0.0 || decode[i + 1] != 1.0)
+            return false;
+    }
+    return true;
+}
+
+int32_t pdfImage::getIccComponents() const
+{
+    return image->color.kind == COLORSPACE_ICCBASED ? image->color.componentCount : 0;
+}
+
+std::unique_ptr<ColorConverter> pdfImage::makeColorConverter()
+{
+    if (image->colorSpace == nullptr)
+        return nullptr;
+    return ColorConverter::create(image->colorSpace->findFile(), image->colorSpace);
+}
+
+std::unique_ptr<ImageSource> pdfImage::maskImage(const char *key, bool stencil)
+{
+    if (isMask || image->stream == nullptr)
+        return nullptr;
+    PDFXFile *file = image->stream->findFile();
+    PDFXStream *mask = asStream(lookupResolved(file, image->stream, key));
+    if (mask == nullptr || mask == image->stream)
+        return nullptr;
+    const double identity[6] = {1, 0, 0, 1, 0, 0};
+    std::unique_ptr<xmlImage> record = describeImage(file, mask, nullptr, identity, xmlColor());
+    // A /Mask image is read as a stencil mask even where it does not say so;
+    // a soft mask that claims to be one is not a soft mask.
+    if (stencil)
+        record->imageMask = true;
+    else if (record->imageMask)
+        return nullptr;
+    return std::make_unique<pdfImage>(std::move(record), true);
+}
+
+std::unique_ptr<ImageSource> pdfImage::getSoftMask()
+{
+    return maskImage("/SMask", false);
+}
+
+std::unique_ptr<ImageSource> pdfImage::getStencilMask()
+{
+    return maskImage("/Mask", true);
+}
+
+std::vector<int32_t> pdfImage::getColorKey() const
+{
+    if (isMask || image->stream == nullptr)
+        return {};
+    PDFXFile *file = image->stream->findFile();
+    const PDFXArray *ranges = asArray(lookupResolved(file, image->stream, "/Mask"));
+    std::vector<int32_t> key;
+    for (int32_t i = 0; i < arrayCount(ranges); ++i) {
+        double value = 0.0;
+        if (!readNumber(file, arrayEntry(file, ranges, i), value))
+            return {};
+        key.push_back(truncateToInt(value));
+    }
+    return key;
+}
+
+std::vector<double> pdfImage::getMatte() const
+{
+    if (isMask || image->stream == nullptr)
+        return {};
+    PDFXFile *file = image->stream->findFile();
+    PDFXObject *softMask = asStream(lookupResolved(file, image->stream, "/SMask"));
+    const PDFXArray *matte = asArray(lookupResolved(file, softMask, "/Matte"));
+    std::vector<double> values;
+    for (int32_t i = 0; i < arrayCount(matte); ++i) {
+        double value = 0.0;
+        if (!readNumber(file, arrayEntry(file, matte, i), value) || !std::isfinite(value))
+            return {};
+        values.push_back(value);
+    }
+    return values;
 }

@@ -9,13 +9,18 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 class pdfImage : public ImageSource
 {
   public:
-    explicit pdfImage(std::unique_ptr<xmlImage> heldImage);
+    // A mask image (asMask) reports no masks of its own.
+    explicit pdfImage(std::unique_ptr<xmlImage> heldImage, bool asMask = false);
     ~pdfImage() override;
 
+    int32_t getPixelWidth() const override;
+    int32_t getPixelHeight() const override;
     double getWidth() const override;
     double getHeight() const override;
     double getHRes() const override;
@@ -31,13 +36,36 @@ class pdfImage : public ImageSource
     // for a lookup given as a string, for none, and for a lookup stream whose
     // bytes cannot be decoded into plain bytes.
     unsigned char *getPalette(int32_t &length) override;
-    // The image stream's decoded bytes and length (DdbMarker for a bitmap
-    // handle); null when the stream cannot be decoded.
+    // The image stream's decoded bytes and length; null when the stream
+    // cannot be decoded.
     unsigned char *getData(int32_t &length) override;
     void releaseData();
+
+    // The image's stored bytes, decrypted but before any filter, and the
+    // names of its filters in order, with their slash ("/DCTDecode"). False
+    // (both emptied) when the bytes cannot be read, or an inline image's
+    // bytes have already been decoded in place.
+    bool getEncodedData(std::vector<unsigned char> &bytes, std::vector<std::string> &filters);
+    const std::vector<double> &getDecode() const override { return image->decode; }
+    std::unique_ptr<ColorConverter> makeColorConverter() override;
+    std::unique_ptr<ImageSource> getSoftMask() override;
+    std::unique_ptr<ImageSource> getStencilMask() override;
+    std::vector<int32_t> getColorKey() const override;
+    std::vector<double> getMatte() const override;
+    // True when the /Decode array is absent or maps every component as the
+    // samples would be read without one: [0 1 ...], or [0 2^bits-1] for an
+    // Indexed image.
+    bool hasDefaultDecode() const;
+    // The dictionary names a /Mask or /SMask, or sets /SMaskInData.
+    bool hasMask() const { return image->hasMask; }
+    // /N of an ICCBased sample space, else 0.
+    int32_t getIccComponents() const;
 
     const xmlImage &record() const { return *image; }
 
   private:
+    std::unique_ptr<ImageSource> maskImage(const char *key, bool stencil);
+
     std::unique_ptr<xmlImage> image;
+    bool isMask;
 };

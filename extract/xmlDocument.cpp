@@ -1,11 +1,11 @@
 #include "extract/xmlDocument.h"
 
+#include "content/PageTree.h"
 #include "content/PdfValue.h"
+#include "extract/pdfPage.h"
 #include "extract/xmlPage.h"
-#include "pdf/PDFXArray.h"
 #include "pdf/PDFXDictionary.h"
 
-#include <cstring>
 #include <memory>
 
 xmlDocument::~xmlDocument()
@@ -41,35 +41,24 @@ pdfPage *xmlDocument::getPage(int32_t index)
 
 void xmlDocument::addPages(PDFXDictionary *node)
 {
-    entered.clear();
-    addPages(node, 0);
-    entered.clear();
+    const bool isLocked = encryption == PDFXENC_LOCKED;
+    for (PDFXDictionary *page : findPages(this, node)) {
+        // pages holds exactly pageCount handles, so the new one lands at index pageCount.
+        pages.add(new pdfPage(std::make_unique<xmlPage>(this, page, isLocked)));
+        ++pageCount;
+    }
 }
 
-void xmlDocument::addPages(PDFXDictionary *node, int depth)
+int64_t xmlDocument::getImageTotal(const std::function<void()> &afterPage)
 {
-    if (node == nullptr || depth > maxTreeDepth || !entered.insert(node).second)
-        return;
-    // Only an array stored in the node itself lists children.
-    PDFXObject *kidsValue = node->lookup("/Kids");
-    PDFXArray *kids = asArray(kidsValue);
-    if (kids == nullptr)
-        return;
-    const bool isLocked = encryption == PDFXENC_LOCKED;
-    for (int32_t i = 0; i < kids->items.count(); ++i) {
-        PDFXDictionary *kid = asDictionary(resolveValue(this, kids->items.at(i)));
-        if (kid == nullptr)
-            continue;
-        PDFXObject *type = kid->lookup("/Type");
-        const char *typeName = type != nullptr ? type->getName() : nullptr;
-        if (typeName == nullptr)
-            continue;
-        if (std::strcmp(typeName, "/Pages") == 0) {
-            addPages(kid, depth + 1);
-        } else if (std::strcmp(typeName, "/Page") == 0) {
-            // pages holds exactly pageCount handles, so the new one lands at index pageCount.
-            pages.add(new pdfPage(std::make_unique<xmlPage>(this, kid, isLocked)));
-            ++pageCount;
-        }
+    int64_t total = 0;
+    const int32_t count = getPageCount();
+    for (int32_t p = 0; p < count; ++p) {
+        const int32_t images = pages.at(p)->getImageCount();
+        if (images > 0)
+            total += images;
+        if (afterPage)
+            afterPage();
     }
+    return total;
 }

@@ -1,23 +1,22 @@
 // xmlDocument: an open PDF file plus the list of its pages, found by walking
-// the page tree from the catalog once, on first demand.
+// the page tree from the catalog once (findPages), on first demand.
 #pragma once
 
 #include "extract/pdfPage.h"
+#include "filters/FilterDecoder.h"
 #include "pdf/Array.h"
 #include "pdf/PDFXFile.h"
 
 #include <cstdint>
-#include <unordered_set>
+#include <functional>
 
 class PDFXDictionary;
 
 class xmlDocument : public PDFXFile
 {
   public:
-    // Page tree nodes nested deeper than this are not entered.
-    static constexpr int maxTreeDepth = 256;
-
-    xmlDocument() = default;
+    // Streams decode through the standard filters.
+    xmlDocument() { decoder = &FilterDecoder::standard(); }
     ~xmlDocument() override;
 
     // PDFXFile::open, result unchanged: 0 success; 1 cannot open or syntax
@@ -29,17 +28,13 @@ class xmlDocument : public PDFXFile
     pdfPage *getPage(int32_t index);
     // Appends the pages below node, depth first, left to right.
     void addPages(PDFXDictionary *node);
+    // Analyses every page that is not analysed yet and keeps each analysis
+    // until the page is released; afterPage (may be empty) runs after each
+    // page. The sum of the pages' image counts; locked pages count none.
+    int64_t getImageTotal(const std::function<void()> &afterPage);
 
     // Owns its page handles, indexed from 0 in page order.
     Array<pdfPage *> pages;
     // 0 until pages have been found.
     int32_t pageCount = 0;
-
-  private:
-    void addPages(PDFXDictionary *node, int depth);
-
-    // /Pages nodes entered during the current walk. A page tree is a tree, so
-    // a node met a second time is either a loop or a shared subtree that
-    // would multiply the page list; both are skipped.
-    std::unordered_set<const PDFXObject *> entered;
 };

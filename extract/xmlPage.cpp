@@ -1,13 +1,8 @@
 #include "extract/xmlPage.h"
 
-#include "content/ArtSummary.h"
-#include "content/ContentInterpreter.h"
-#include "content/PageResources.h"
-#include "content/PageRotation.h"
-#include "content/PdfValue.h"
+#include "content/PageAnalysis.h"
 #include "extract/xmlDocument.h"
 
-#include <cmath>
 #include <memory>
 
 xmlPage::xmlPage(xmlDocument *owner, PDFXDictionary *dictionary, bool isLocked)
@@ -63,46 +58,14 @@ template <typename Handle, typename Record> void wrapAll(Array<Record *> &record
 
 void xmlPage::analyse()
 {
-    double rotation = findRotation(document, pageDictionary);
-    if (!std::isfinite(rotation))
-        rotation = 0.0;
-    const double theta = rotation * (4.0 * std::atan(1.0)) * (1.0 / 180.0);
-    const PageResources resources = findResources(document, pageDictionary);
-    PDFXObject *contents = lookupResolved(document, pageDictionary, "/Contents");
-    if (contents == nullptr)
+    PageAnalysis found;
+    if (!analysePage(document, pageDictionary, contentKinds, found))
         return;
-
     // Start from a clean slate should the lists hold an earlier analysis.
     release();
-    xmlTextArray foundTexts;
-    xmlImageArray foundImages;
-    xmlArtArray foundArts;
-    xmlWordArray foundWords;
-    double ctm[6] = {std::cos(theta), -std::sin(theta), std::sin(theta), std::cos(theta), 0.0, 0.0};
-    interpretContent(document, contents, resources.fonts, resources.xobjects, resources.colorSpaces, ctm,
-                     foundTexts, foundArts, foundImages, &foundWords);
-
-    wrapAll(foundTexts, texts);
-    wrapAll(foundImages, images);
-    wrapAll(foundWords, words);
-
-    Array<xmlArt *> lows;
-    Array<xmlArt *> highs;
-    Array<xmlArt *> kept;
-    lows.ownsItems = highs.ownsItems = kept.ownsItems = 0;
-    summariseArts(foundArts, lows, highs);
+    wrapAll(found.texts, texts);
+    wrapAll(found.images, images);
+    wrapAll(found.words, words);
+    wrapAll(found.arts, arts);
     analysed = true;
-    keptArts(lows, highs, kept);
-    // Every art outside the summary is dropped; the kept ones move into handles.
-    for (int32_t i = 0; i < foundArts.count(); ++i) {
-        xmlArt *art = foundArts.at(i);
-        bool keep = false;
-        for (int32_t k = 0; k < kept.count() && !keep; ++k)
-            keep = kept.at(k) == art;
-        if (!keep)
-            delete art;
-    }
-    foundArts.clear(false);
-    for (int32_t k = 0; k < kept.count(); ++k)
-        arts.add(new pdfArt(std::unique_ptr<xmlArt>(kept.at(k))));
 }

@@ -1,7 +1,8 @@
 // xmlPage: one page of a document: its page dictionary, the handles made from
-// the last analysis of its content (texts, images, vector art, words), and
-// whether that analysis is current. The analysis runs on the first question
-// about images and can be dropped again to free memory.
+// the last analysis of its content (images, and the texts, vector art and
+// words when asked for), and whether that analysis is current. The analysis
+// runs on the first question about images, is kept until release, and can be
+// dropped then to free memory.
 #pragma once
 
 #include "extract/pdfArt.h"
@@ -31,7 +32,8 @@ class xmlPage
     // Drops the analysis: destroys texts, arts, images and words, in that order.
     void release();
     // Runs the page's content through the interpreter and wraps what it
-    // records into handles. A page without /Contents stays not analysed.
+    // records into handles: the images, and the lists contentKinds asks for.
+    // A page without /Contents stays not analysed.
     void analyse();
 
     xmlDocument *document;          // lent
@@ -42,4 +44,7 @@ class xmlPage
     Array<pdfWord *> words;
     bool analysed = false;
     const bool locked;
+    // PageContentKind bits: what an analysis builds besides the images. The
+    // images alone by default, which is all that extraction and the window use.
+    uint8_t contentKinds = 0;
 };

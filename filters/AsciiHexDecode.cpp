@@ -1,7 +1,9 @@
 // ASCIIHex: pairs of hexadecimal digits, ended by '>' or the end of the data.
+// White space between the digits is skipped.
 #include "filters/Filter.h"
 
-#include <new>
+#include "filters/OutputBuffer.h"
+#include "filters/PdfCharacters.h"
 
 namespace
 {
@@ -19,38 +21,35 @@ int hexValue(unsigned char c)
 
 } // namespace
 
-bool asciiHexDecode(const unsigned char *input, int32_t inputLength, FilterBuffer &output,
-                    int32_t &outputLength)
+bool asciiHexDecode(const unsigned char *input, size_t inputLength, size_t outputLimit, DecodedBytes &output)
 {
-    output.reset();
-    outputLength = 0;
-    if (inputLength < 0 || (input == nullptr && inputLength > 0))
+    output = DecodedBytes();
+    if (input == nullptr && inputLength > 0)
         return false;
-    // Half the input, rounded up; computed wide so INT32_MAX does not overflow.
-    const int64_t capacity = (static_cast<int64_t>(inputLength) + 1) / 2;
-    FilterBuffer bytes(new (std::nothrow) unsigned char[capacity > 0 ? capacity : 1]);
-    if (bytes == nullptr)
-        return false;
-
-    int32_t written = 0;
-    int32_t pos = 0;
-    for (;;) {
-        if (pos >= inputLength || input[pos] == '>')
+    OutputBuffer out(outputLimit, inputLength / 2 + 1);
+    int high = -1;
+    for (size_t pos = 0; pos < inputLength; ++pos) {
+        const unsigned char c = input[pos];
+        if (c == '>')
             break;
-        const int high = hexValue(input[pos++]);
-        if (high < 0)
+        if (isPdfWhiteSpace(c))
+            continue;
+        const int value = hexValue(c);
+        if (value < 0)
             return false;
-        if (pos >= inputLength || input[pos] == '>') {
-            // An odd digit count: the last digit is completed with a zero nibble.
-            bytes[written++] = static_cast<unsigned char>(high << 4);
+        if (high < 0) {
+            high = value;
+            continue;
+        }
+        if (out.full()) {
+            out.markTruncated();
             break;
         }
-        const int low = hexValue(input[pos++]);
-        if (low < 0)
-            return false;
-        bytes[written++] = static_cast<unsigned char>((high << 4) | low);
+        out.put(static_cast<unsigned char>((high << 4) | value));
+        high = -1;
     }
-    output = std::move(bytes);
-    outputLength = written;
-    return true;
+    // An odd digit count: the last digit is completed with a zero nibble.
+    if (high >= 0)
+        out.put(static_cast<unsigned char>(high << 4));
+    return out.finish(output);
 }

@@ -1,30 +1,28 @@
-// The shape every stream filter shares: input bytes in, a newly allocated
-// output buffer that the caller owns out, true on success. The input stays
-// the caller's. Each filter lives in a file of its own.
+// The shape every stream filter shares: input bytes in (they stay the
+// caller's), at most outputLimit decoded bytes out in a buffer the caller then
+// owns, true on success. Data that decodes to more than the limit stops there
+// and is marked truncated. Each filter lives in a file of its own;
+// FilterDecoder dispatches to them by name.
 #pragma once
 
-#include <cstdint>
-#include <memory>
+#include "pdf/StreamDecoder.h"
+
+#include <cstddef>
 
 class PDFXDictionary;
 
-using FilterBuffer = std::unique_ptr<unsigned char[]>;
-
-bool asciiHexDecode(const unsigned char *input, int32_t inputLength, FilterBuffer &output,
-                    int32_t &outputLength);
-bool ascii85Decode(const unsigned char *input, int32_t inputLength, FilterBuffer &output,
-                   int32_t &outputLength);
-bool lzwDecode(const unsigned char *input, int32_t inputLength, FilterBuffer &output, int32_t &outputLength);
-bool flateDecode(const unsigned char *input, int32_t inputLength, FilterBuffer &output,
-                 int32_t &outputLength);
-bool runLengthDecode(const unsigned char *input, int32_t inputLength, FilterBuffer &output,
-                     int32_t &outputLength);
-// Output: a 4-byte buffer holding a BitmapHandle, outputLength = DdbMarker.
-bool dctDecode(const unsigned char *input, int32_t inputLength, FilterBuffer &output, int32_t &outputLength);
-// params may be null; only /K and /Columns are read.
-bool ccittFaxDecode(const PDFXDictionary *params, const unsigned char *input, int32_t inputLength,
-                    FilterBuffer &output, int32_t &outputLength);
-
-// Dispatches by the filter's full name ("/FlateDecode", ...); false for any other name.
-bool applyFilter(const char *name, const PDFXDictionary *params, const unsigned char *input,
-                 int32_t inputLength, FilterBuffer &output, int32_t &outputLength);
+bool asciiHexDecode(const unsigned char *input, size_t inputLength, size_t outputLimit, DecodedBytes &output);
+bool ascii85Decode(const unsigned char *input, size_t inputLength, size_t outputLimit, DecodedBytes &output);
+// params may be null; /EarlyChange is read.
+bool lzwDecode(const PDFXDictionary *params, const unsigned char *input, size_t inputLength,
+               size_t outputLimit, DecodedBytes &output);
+bool flateDecode(const unsigned char *input, size_t inputLength, size_t outputLimit, DecodedBytes &output);
+bool runLengthDecode(const unsigned char *input, size_t inputLength, size_t outputLimit,
+                     DecodedBytes &output);
+// JPEG data to its samples (see JpegDecoder.h); params may be null, /ColorTransform is read.
+bool dctDecode(const PDFXDictionary *params, const unsigned char *input, size_t inputLength,
+               size_t outputLimit, DecodedBytes &output);
+// Fax data to rows of 1-bit pixels, 1 black (FilterDecoder turns them into
+// samples, 0 black unless /BlackIs1 true); params may be null.
+bool ccittFaxDecode(const PDFXDictionary *params, const unsigned char *input, size_t inputLength,
+                    size_t outputLimit, DecodedBytes &output);

@@ -2,83 +2,74 @@
 // the bytes inflated before the damage; only a stream that yields nothing fails.
 #include "filters/Filter.h"
 
+#include "filters/OutputBuffer.h"
+
 #include <algorithm>
+#include <climits>
 #include <cstring>
-#include <new>
 #include <zlib.h>
 
 namespace
 {
 
-// Largest output the filter produces. A small stream can inflate to an
-// enormous one; past this size the filter gives up rather than exhaust memory.
-constexpr int64_t maxFlateOutput = int64_t(1) << 30;
+// zlib counts its input and output in 32-bit units; larger amounts are handed
+// over in parts.
+constexpr size_t maxStep = UINT_MAX;
 
 } // namespace
 
-bool flateDecode(const unsigned char *input, int32_t inputLength, FilterBuffer &output, int32_t &outputLength)
+bool flateDecode(const unsigned char *input, size_t inputLength, size_t outputLimit, DecodedBytes &output)
 {
-    output.reset();
-    outputLength = 0;
-    if (inputLength < 0 || (input == nullptr && inputLength > 0))
+    output = DecodedBytes();
+    if (input == nullptr && inputLength > 0)
         return false;
 
-    int64_t capacity = std::min<int64_t>(std::max<int32_t>(inputLength, 1), maxFlateOutput);
-    FilterBuffer bytes(new (std::nothrow) unsigned char[capacity]);
-    if (bytes == nullptr)
+    // Deflate data of page content and images usually inflates three to ten
+    // times; the buffer starts at the input's size and grows in large steps.
+    OutputBuffer out(outputLimit, inputLength);
+    if (out.failed())
         return false;
 
     z_stream zs;
     std::memset(&zs, 0, sizeof zs);
-    zs.next_in = const_cast<Bytef *>(input);
-    zs.avail_in = static_cast<uInt>(inputLength);
-    zs.next_out = bytes.get();
-    zs.avail_out = static_cast<uInt>(capacity);
     if (inflateInit(&zs) != Z_OK)
         return false;
-
-    bool overLimit = false;
+    size_t unread = inputLength;
+    zs.next_in = const_cast<Bytef *>(input);
     for (;;) {
-        const int status = inflate(&zs, Z_SYNC_FLUSH);
-        if (status != Z_OK)
-            break;
-        if (zs.avail_out > 0)
-            continue;
-        // Out of room. The buffer grows by at least what is left to inflate
-        // (and at least 1024 bytes), but in large steps: copying and touching
-        // fresh memory is what growth costs, while the part of a large step
-        // that is never written costs next to nothing. Smaller steps are tried
-        // when a large one cannot be had.
-        const int64_t total = static_cast<int64_t>(zs.total_out);
-        if (capacity >= maxFlateOutput) {
-            overLimit = true;
+        if (zs.avail_in == 0 && unread > 0) {
+            zs.avail_in = static_cast<uInt>(std::min(unread, maxStep));
+            unread -= zs.avail_in;
+        }
+        if (out.full()) {
+            // At the limit: one more byte tells whether the data holds more.
+            unsigned char probe = 0;
+            zs.next_out = &probe;
+            zs.avail_out = 1;
+            const int status = inflate(&zs, Z_SYNC_FLUSH);
+            if ((status == Z_OK || status == Z_STREAM_END) && zs.avail_out == 0)
+                out.markTruncated();
             break;
         }
-        const int64_t least = std::max<int64_t>(static_cast<int64_t>(zs.avail_in), 1024);
-        FilterBuffer larger;
-        int64_t grown = 0;
-        for (const int64_t factor : {7, 1, 0}) {
-            grown = std::min(capacity + std::max(least, factor * capacity), maxFlateOutput);
-            larger.reset(new (std::nothrow) unsigned char[grown]);
-            if (larger != nullptr)
-                break;
-        }
-        if (larger == nullptr) {
+        // Room for at least what is left to inflate, at least 1024 bytes.
+        if (out.room() == 0 && !out.reserve(std::max<size_t>(zs.avail_in + unread, 1024))) {
             inflateEnd(&zs);
             return false;
         }
-        std::memcpy(larger.get(), bytes.get(), static_cast<size_t>(total));
-        bytes = std::move(larger);
-        capacity = grown;
-        zs.next_out = bytes.get() + total;
-        zs.avail_out = static_cast<uInt>(capacity - total);
+        const size_t room = std::min(out.room(), maxStep);
+        zs.next_out = out.end();
+        zs.avail_out = static_cast<uInt>(room);
+        const int status = inflate(&zs, Z_SYNC_FLUSH);
+        out.commit(room - zs.avail_out);
+        if (status != Z_OK)
+            break;
+        // No progress with input left to read means the input ended inside the stream.
+        if (zs.avail_out > 0 && zs.avail_in == 0 && unread == 0)
+            break;
     }
     inflateEnd(&zs);
 
-    const int64_t total = static_cast<int64_t>(zs.total_out);
-    if (overLimit || total <= 0)
+    if (out.size() == 0)
         return false;
-    output = std::move(bytes);
-    outputLength = static_cast<int32_t>(total);
-    return true;
+    return out.finish(output);
 }

@@ -1,60 +1,61 @@
+// LZW: the /LZWDecode filter over LZWDecoder.
 #include "filters/Filter.h"
 
 #include "filters/LZWDecoder.h"
+#include "filters/OutputBuffer.h"
 
 #include <algorithm>
-#include <cstring>
-#include <new>
+#include <climits>
+#include <cstdint>
 
 namespace
 {
 
-// Decoded data is at most this large; a stream that would need more is refused.
-constexpr int64_t maxOutputBytes = int64_t(1) << 30;
+// The longest string one code can stand for: decodeStep writes whole strings,
+// so the buffer keeps this much room past the limit and is cut back after.
+constexpr size_t longestString = LZWDecoder::tableSize;
 
 } // namespace
 
-bool lzwDecode(const unsigned char *input, int32_t inputLength, FilterBuffer &output, int32_t &outputLength)
+bool lzwDecode(const PDFXDictionary *, const unsigned char *input, size_t inputLength, size_t outputLimit,
+               DecodedBytes &output)
 {
-    output.reset();
-    outputLength = 0;
-    if (inputLength < 0 || (input == nullptr && inputLength > 0))
+    output = DecodedBytes();
+    if (input == nullptr && inputLength > 0)
+        return false;
+    // The decoder counts input bits in 64 bits and output room in 32 bits.
+    if (inputLength > (SIZE_MAX >> 4))
         return false;
 
     LZWDecoder decoder;
-    if (!decoder.init(input, int64_t(inputLength) * 8))
+    if (!decoder.init(input, static_cast<int64_t>(inputLength) * 8))
         return false;
 
     // LZW data of scanned and drawn images usually expands three to five
     // times, so the buffer starts at four times the input; most streams then
     // decode without a single copy.
-    int32_t capacity =
-        static_cast<int32_t>(std::clamp<int64_t>(int64_t(inputLength) * 4, 1024, maxOutputBytes));
-    FilterBuffer buffer(new (std::nothrow) unsigned char[static_cast<size_t>(capacity)]);
-    if (!buffer)
-        return false;
-    int32_t room = capacity;
-    for (;;) {
-        const int32_t unread = decoder.decodeStep(buffer.get() + (capacity - room), room);
-        if (unread == 0)
+    const size_t room = outputLimit > SIZE_MAX - longestString ? SIZE_MAX : outputLimit + longestString;
+    OutputBuffer out(room, std::max<size_t>(inputLength > SIZE_MAX / 4 ? SIZE_MAX : inputLength * 4, 1024));
+    bool more = true;
+    while (more && out.size() < outputLimit) {
+        if (out.room() == 0 && (out.full() || !out.reserve(1024)))
             break;
-        // Grow by the unread input, at least 1024 bytes, and at least by the
-        // capacity, so that highly compressed data is not copied over and over;
-        // the last step stops at the size limit.
-        const int64_t step =
-            std::min<int64_t>(std::max<int64_t>({unread, 1024, capacity}), maxOutputBytes - capacity);
-        if (step <= 0)
+        int32_t stepRoom = static_cast<int32_t>(std::min<size_t>(out.room(), INT32_MAX));
+        const int32_t before = stepRoom;
+        const int32_t unread = decoder.decodeStep(out.end(), stepRoom);
+        out.commit(static_cast<size_t>(before - stepRoom));
+        more = unread != 0;
+        if (more && !out.reserve(std::max<size_t>(static_cast<size_t>(unread), 1024)))
             return false;
-        const int32_t grown = static_cast<int32_t>(capacity + step);
-        FilterBuffer larger(new (std::nothrow) unsigned char[grown]);
-        if (!larger)
-            return false;
-        std::memcpy(larger.get(), buffer.get(), static_cast<size_t>(capacity - room));
-        buffer = std::move(larger);
-        room += grown - capacity;
-        capacity = grown;
     }
-    outputLength = capacity - room;
-    output = std::move(buffer);
+    if (out.failed())
+        return false;
+    DecodedBytes whole;
+    out.finish(whole);
+    if (whole.length > outputLimit || more) {
+        whole.length = std::min(whole.length, outputLimit);
+        whole.truncated = true;
+    }
+    output = std::move(whole);
     return true;
 }

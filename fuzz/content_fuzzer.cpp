@@ -72,7 +72,7 @@ PDFXStream *stream(PDFXDictionary *dict, const void *data, size_t length)
     value->dictionary.reset(dict);
     dict->parent = value;
     value->streamData = std::make_unique<PDFXStreamData>();
-    value->streamData->data.reset(new unsigned char[length + 1]);
+    value->streamData->data = ByteBuffer::allocate(length + 1);
     if (length > 0)
         std::memcpy(value->streamData->data.get(), data, length);
     value->streamData->length = static_cast<int32_t>(length);

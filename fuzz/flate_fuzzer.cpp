@@ -1,21 +1,18 @@
-// Feeds arbitrary bytes to flateDecode.
+// Feeds arbitrary bytes to flateDecode, once with the fuzz limit and once with a
+// limit taken from the first byte, so that stopping early is exercised too.
 #include "filters/Filter.h"
+#include "fuzz/DecodedCheck.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    if (size > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
-        return 0;
-    FilterBuffer output;
-    int32_t outputLength = 0;
-    if (flateDecode(data, static_cast<int32_t>(size), output, outputLength)) {
-        // Touch every byte reported, so a length beyond the buffer shows.
-        volatile unsigned char sink = 0;
-        for (int32_t i = 0; i < outputLength; ++i)
-            sink = sink ^ output[i];
+    DecodedBytes output;
+    checkDecoded(flateDecode(data, size, fuzzOutputLimit, output), output, fuzzOutputLimit);
+    if (size > 0) {
+        const size_t limit = data[0];
+        checkDecoded(flateDecode(data + 1, size - 1, limit, output), output, limit);
     }
     return 0;
 }

@@ -41,7 +41,7 @@ PDFXStream *streamOf(const uint8_t *data, size_t size)
     stream->dictionary = std::make_unique<PDFXDictionary>();
     stream->dictionary->parent = stream;
     stream->streamData = std::make_unique<PDFXStreamData>();
-    stream->streamData->data.reset(new unsigned char[size + 1]);
+    stream->streamData->data = ByteBuffer::allocate(size + 1);
     if (size > 0)
         std::memcpy(stream->streamData->data.get(), data, size);
     stream->streamData->length = static_cast<int32_t>(size);

@@ -1,13 +1,12 @@
 #include "inspect/Inspect.h"
 
+#include "filters/FilterDecoder.h"
 #include "inspect/DocumentWriter.h"
 #include "inspect/InspectWriter.h"
 #include "pdf/PDFXFile.h"
 
-#include <filesystem>
 #include <memory>
 #include <mutex>
-#include <system_error>
 
 namespace
 {
@@ -23,17 +22,15 @@ std::recursive_mutex &reportLock()
 
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) int Inspect(const char *path, InspectCallback callback,
-                                                              void *userData)
+extern "C" __attribute__((visibility("default"))) int
+InspectWithPassword(const char *path, const char *password, InspectCallback callback, void *userData)
 {
     try {
         const std::lock_guard<std::recursive_mutex> guard(reportLock());
-        // The scanner ends the whole process when reading its input fails, as
-        // it does for a folder or a device; a host program must survive that.
-        std::error_code error;
-        if (path == nullptr || !std::filesystem::is_regular_file(path, error))
-            return 1;
         auto file = std::make_unique<PDFXFile>();
+        file->decoder = &FilterDecoder::standard();
+        if (password != nullptr)
+            file->password = password;
         const int opened = file->open(path);
         if (opened != 0)
             return opened;
@@ -47,6 +44,12 @@ extern "C" __attribute__((visibility("default"))) int Inspect(const char *path, 
         // cannot cross the C interface.
         return -1;
     }
+}
+
+extern "C" __attribute__((visibility("default"))) int Inspect(const char *path, InspectCallback callback,
+                                                              void *userData)
+{
+    return InspectWithPassword(path, nullptr, callback, userData);
 }
 
 // The same function with a leading underscore, the name some callers look up.

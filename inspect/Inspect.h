@@ -8,7 +8,7 @@
  * attribute values and text are XML-escaped.
  *
  * Calls from several threads are serialised: each call runs on its own file,
- * one at a time. A callback may itself call Inspect.
+ * one at a time. A callback may itself call Inspect or InspectWithPassword.
  */
 #ifndef VEXTREL_INSPECT_H
 #define VEXTREL_INSPECT_H
@@ -28,6 +28,12 @@ typedef int (*InspectCallback)(const char *fragment, void *userData);
  * never called); the callback's nonzero value when it stopped the report; -1
  * when any other failure ended the report. Also exported as _Inspect. */
 int Inspect(const char *path, InspectCallback callback, void *userData);
+
+/* Inspect for an encrypted file opened with password (UTF-8; NUL or "" is the
+ * empty password), as the user or as the owner. A wrong password gives the
+ * report of a document that cannot be decrypted, as Inspect gives it for a file
+ * that needs a password. Same results as Inspect. */
+int InspectWithPassword(const char *path, const char *password, InspectCallback callback, void *userData);
 
 #ifdef __cplusplus
 }

@@ -1,8 +1,11 @@
-// vextrel-inspect FILE.pdf: writes the XML report of FILE.pdf to standard
-// output, followed by a line end, and exits with the report's result.
+// vextrel-inspect [--password PASSWORD] FILE.pdf: writes the XML report of
+// FILE.pdf to standard output, followed by a line end, and exits with the
+// report's result. The password (UTF-8) opens an encrypted file as its user or
+// its owner.
 #include "inspect/Inspect.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace
 {
@@ -17,11 +20,19 @@ int writeFragment(const char *fragment, void *userData)
 
 int main(int argc, char **argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s FILE.pdf\n", argc > 0 ? argv[0] : "vextrel-inspect");
+    const char *password = nullptr;
+    const char *path = nullptr;
+    if (argc == 2) {
+        path = argv[1];
+    } else if (argc == 4 && std::strcmp(argv[1], "--password") == 0) {
+        password = argv[2];
+        path = argv[3];
+    } else {
+        std::fprintf(stderr, "usage: %s [--password PASSWORD] FILE.pdf\n",
+                     argc > 0 ? argv[0] : "vextrel-inspect");
         return 1;
     }
-    const int result = Inspect(argv[1], writeFragment, stdout);
+    const int result = InspectWithPassword(path, password, writeFragment, stdout);
     if (result == 0)
         std::fputc('\n', stdout);
     if (std::fflush(stdout) != 0 && result == 0)

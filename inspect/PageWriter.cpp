@@ -11,7 +11,6 @@
 #include "pdf/PDFXDictionary.h"
 #include "pdf/PDFXStream.h"
 
-#include <cmath>
 #include <cstring>
 #include <string>
 #include <unordered_set>
@@ -82,16 +81,9 @@ bool usesPostScript(PDFXFile &file, PDFXDictionary &page)
 
 } // namespace
 
-int32_t pageRotation(PDFXFile &file, PDFXDictionary &page)
-{
-    // Rounded to the nearest degree: truncating value + 0.5 toward zero would
-    // turn -90 into -89.
-    return truncateToInt(std::floor(findRotation(&file, &page) + 0.5));
-}
-
 void writePage(InspectWriter &writer, PDFXFile &file, PDFXDictionary &page, int32_t pageNumber, bool locked)
 {
-    const int32_t rotation = pageRotation(file, page);
+    const int32_t rotation = roundedRotation(&file, &page);
     writer.write("<page");
     writer.writeAttribute("number", formatInteger(pageNumber));
     const PDFXArray *box = findMediaBox(file, page);
@@ -112,6 +104,6 @@ void writePage(InspectWriter &writer, PDFXFile &file, PDFXDictionary &page, int3
     writer.writeAttribute("hasps", usesPostScript(file, page) ? "TRUE" : "FALSE");
     writer.write(">");
     if (!locked && !writer.stopped())
-        writePageContent(writer, file, page, rotation);
+        writePageContent(writer, file, page);
     writer.write("</page>");
 }

@@ -10,7 +10,3 @@ class PDFXDictionary;
 // <page number [width height] [filter] hasps>content</page>; the content
 // (writePageContent) only when the document is not locked.
 void writePage(InspectWriter &writer, PDFXFile &file, PDFXDictionary &page, int32_t pageNumber, bool locked);
-
-// The page's inherited /Rotate rounded to whole degrees (halves upward), 0
-// when no node has a numeric /Rotate.
-int32_t pageRotation(PDFXFile &file, PDFXDictionary &page);

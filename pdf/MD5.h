@@ -1,5 +1,7 @@
-// MD5: the RFC 1321 message digest, computed incrementally.
+// MD5: the RFC 1321 message digest, computed incrementally (over nettle).
 #pragma once
+
+#include <nettle/md5.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -17,9 +19,5 @@ class MD5
     void finish(unsigned char digest[16]);
 
   private:
-    void transform(const unsigned char block[64]);
-
-    uint32_t state[4] = {0, 0, 0, 0};
-    uint64_t bitCount = 0;
-    unsigned char buffer[64] = {};
+    md5_ctx context{};
 };

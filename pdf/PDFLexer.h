@@ -24,7 +24,7 @@ class PDFLexer : public yyFlexLexer
     ~PDFLexer() override = default;
 
     // Scans the next token, fills value and returns the token code; 0 at the
-    // end of the input.
+    // end of the input, and from then on after a read error or a scanner fault.
     int nextToken(TokenValue &value);
     // Consumes count input bytes without matching them (stream data of known
     // length). Stops early at the end of the input; a negative count skips nothing.
@@ -39,10 +39,18 @@ class PDFLexer : public yyFlexLexer
     int32_t tokenStart = 0;
     // Parenthesis depth inside a literal string.
     int32_t stringDepth = 0;
+    // Reading the input failed: the input ended early and the scan is not to be trusted.
+    bool readFailed = false;
+    // The scanner met an internal fault (out of memory, buffer limits) and stopped.
+    bool failed = false;
+    // A "%PDF-" header was found.
+    bool headerFound = false;
 
   protected:
     int LexerInput(char *buf, int maxSize) override;
     void LexerOutput(const char *buf, int size) override;
+    // Flex's fatal errors end the scan instead of the process.
+    void LexerError(const char *message) override;
 
   private:
     // Book-keeping run before every rule's action.

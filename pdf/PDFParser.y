@@ -6,6 +6,7 @@
 #include "pdf/TokenValue.h"
 
 #include <cstdint>
+#include <vector>
 
 class PDFXArray;
 class PDFXDictionary;
@@ -41,6 +42,8 @@ struct ParserValue {
 struct ParserState {
     ParseContext &context;
     int64_t xrefSlotBudget;
+    // The last definition of each chain in the holder of later revisions.
+    std::vector<PDFXObject *> laterTails;
 };
 
 #define PDFXSTYPE_IS_TRIVIAL 1
@@ -72,7 +75,6 @@ struct ParserState {
 #include "pdf/PDFXXRefTable.h"
 #include "pdf/ParserActions.h"
 
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -83,14 +85,12 @@ int pdfxlex(ParserValue *value, ParserState &state)
     return state.context.scanner->nextToken(value->token);
 }
 
-void pdfxerror(ParserState &, const char *message)
+void pdfxerror(ParserState &state, const char *message)
 {
-    // The generated parser reports a full stack as "memory exhausted".
-    if (std::strcmp(message, "memory exhausted") == 0)
-        std::fputs("parser stack overflow", stdout);
-    else
-        std::fputs("parse error", stdout);
-    std::fflush(stdout);
+    // Kept with the file for the caller to show. The generated parser reports
+    // a full stack as "memory exhausted".
+    state.context.file->parserMessage =
+        std::strcmp(message, "memory exhausted") == 0 ? "parser stack overflow" : "parse error";
 }
 
 void storeInto(ParserState &state, PDFXObjectArray *list, PDFXObject *object)
@@ -197,7 +197,7 @@ pdfFile
 laterRevisions
     : %empty { $$ = new PDFXFile; }
     | laterRevisions objectList xrefSection trailer {
-        mergeObjects(*$1, *$2);
+        mergeObjects(*$1, *$2, &state.laterTails);
         reserveAppend($1->trailers);
         $1->trailers.add($4);
         $4->xref.reset($3);
@@ -377,6 +377,6 @@ int parse(ParseContext &context)
 {
     if (context.scanner == nullptr || context.file == nullptr)
         return 1;
-    ParserState state{context, kXRefSlotBudget};
+    ParserState state{context, kXRefSlotBudget, {}};
     return pdfxparse(state);
 }

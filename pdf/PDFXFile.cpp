@@ -5,9 +5,15 @@
 #include "pdf/PDFXStream.h"
 #include "pdf/ParseContext.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <memory>
+#include <set>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -32,31 +38,57 @@ PDFXFile::~PDFXFile()
 {
     if (input.is_open())
         input.close();
-    // Chains of older definitions are unlinked one by one so that a long chain
-    // does not destroy itself recursively.
-    for (int32_t i = 0; i <= objects.last; ++i) {
-        PDFXObject *head = objects.items[i];
-        objects.items[i] = nullptr;
-        splitChain(head);
-    }
+    dropContents();
 }
 
 int PDFXFile::open(const char *path)
 {
-    if (path == nullptr || input.is_open() || objects.count() > 0 || trailers.count() > 0)
+    parserMessage.clear();
+    failure = OpenFailure::none;
+    if (path == nullptr || input.is_open() || objects.count() > 0 || trailers.count() > 0) {
+        failure = OpenFailure::notFound;
         return 1;
+    }
+    // Only a regular file is read: a FIFO would block, a device such as
+    // /dev/zero never ends and a folder cannot be read at all. The test
+    // follows symbolic links, as the open does.
+    struct stat status {
+    };
+    if (::stat(path, &status) != 0) {
+        failure = OpenFailure::notFound;
+        return 1;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        failure = OpenFailure::notRegularFile;
+        return 1;
+    }
     input.open(path, std::ios::in | std::ios::binary);
-    if (!input.is_open())
+    if (!input.is_open()) {
+        failure = OpenFailure::notFound;
         return 1;
+    }
     auto scanner = std::make_unique<PDFLexer>(&input);
     ParseContext context;
     context.scanner = scanner.get();
     context.file = this;
     context.lastDictionary = nullptr;
     context.input = &input;
-    const int result = parse(context);
-    if (result != 0)
+    int result = parse(context);
+    if (scanner->readFailed || scanner->failed) {
+        // Whatever the parser made of a partly read file is not trusted.
+        if (result == 0)
+            dropContents();
+        failure = OpenFailure::readError;
+        result = 1;
+    } else if (result == 2) {
+        failure = OpenFailure::stackLimit;
+    } else if (result != 0) {
+        failure = scanner->headerFound ? OpenFailure::syntaxError : OpenFailure::notPdf;
+    }
+    if (result != 0) {
+        input.close();
         return result;
+    }
     // The scan stopped at end of file; later stream loads seek and read again.
     input.clear();
     orderTrailers();
@@ -64,6 +96,17 @@ int PDFXFile::open(const char *path)
     applyStreamLengths();
     setupDecryption();
     return 0;
+}
+
+void PDFXFile::dropContents()
+{
+    for (int32_t i = 0; i <= objects.last; ++i) {
+        PDFXObject *head = objects.items[i];
+        objects.items[i] = nullptr;
+        splitChain(head);
+    }
+    objects.clear(false);
+    trailers.clear(true);
 }
 
 PDFXObject *PDFXFile::getObject(int32_t number) const
@@ -96,63 +139,107 @@ void PDFXFile::orderTrailers()
     const PDFXTrailer *newest = trailers.at(trailers.last);
     if (newest == nullptr)
         return;
+    // The chain from the last startxref through the /Prev entries is moved to
+    // the front, newest first. At each step the trailer taken is the one at
+    // the lowest position (among those not yet taken) whose table starts at
+    // the offset sought; it swaps places with the trailer at the front of the
+    // rest. The positions of the trailers not yet taken are kept in one
+    // ordered set per table offset, so each step costs a logarithm.
+    std::unordered_map<int32_t, std::set<int32_t>> positionsAt;
+    for (int32_t j = 0; j <= trailers.last; ++j) {
+        const PDFXTrailer *candidate = trailers.items[j];
+        if (candidate != nullptr && candidate->xref != nullptr)
+            positionsAt[candidate->xref->offset].insert(j);
+    }
     int32_t target = newest->startxref;
     for (int32_t i = 0; i <= trailers.last; ++i) {
-        for (int32_t j = i; j <= trailers.last; ++j) {
-            PDFXTrailer *candidate = trailers.items[j];
-            if (candidate == nullptr || candidate->xref == nullptr || candidate->xref->offset != target)
-                continue;
+        const auto found = positionsAt.find(target);
+        if (found == positionsAt.end() || found->second.empty())
+            break; // the target cannot change any more: the chain ends here
+        const int32_t j = *found->second.begin();
+        found->second.erase(found->second.begin());
+        PDFXTrailer *candidate = trailers.items[j];
+        if (j != i) {
+            // The trailer at i moves to j.
+            const PDFXTrailer *moved = trailers.items[i];
+            if (moved != nullptr && moved->xref != nullptr) {
+                std::set<int32_t> &positions = positionsAt[moved->xref->offset];
+                positions.erase(i);
+                positions.insert(j);
+            }
             std::swap(trailers.items[i], trailers.items[j]);
-            const PDFXObject *prev =
-                candidate->dictionary != nullptr ? candidate->dictionary->lookup("/Prev") : nullptr;
-            if (prev != nullptr)
-                target = truncateToInt32(prev->getNumber());
-            break;
         }
+        const PDFXObject *prev =
+            candidate->dictionary != nullptr ? candidate->dictionary->lookup("/Prev") : nullptr;
+        if (prev != nullptr)
+            target = truncateToInt32(prev->getNumber());
     }
 }
 
 void PDFXFile::linkRevisions()
 {
+    // Every definition, found by its number and offset. Where two definitions
+    // of one number share an offset, the first in the chain is the one found.
+    struct Definition {
+        std::unique_ptr<PDFXObject> object;
+        bool linked = false;
+    };
+    std::vector<Definition> definitions;
+    std::unordered_map<uint64_t, size_t> byPlace;
+    // Per number: the first definition in the file, and the newest linked one.
+    std::vector<size_t> firstOf(static_cast<size_t>(objects.last + 1), SIZE_MAX);
+    std::vector<PDFXObject *> previousOf(static_cast<size_t>(objects.last + 1), nullptr);
+    const auto place = [](int32_t number, int32_t offset) {
+        return (static_cast<uint64_t>(static_cast<uint32_t>(number)) << 32) | static_cast<uint32_t>(offset);
+    };
     for (int32_t i = 0; i <= objects.last; ++i) {
         PDFXObject *head = objects.items[i];
         if (head == nullptr)
             continue;
         objects.items[i] = nullptr;
-        std::vector<std::unique_ptr<PDFXObject>> definitions = splitChain(head);
-        std::vector<PDFXObject *> candidates;
-        for (const auto &definition : definitions)
-            candidates.push_back(definition.get());
-        std::vector<bool> linked(definitions.size(), false);
-        PDFXObject *previous = nullptr;
-
-        for (int32_t t = 0; t <= trailers.last; ++t) {
-            const PDFXTrailer *trailer = trailers.items[t];
-            if (trailer == nullptr || trailer->xref == nullptr)
-                continue;
-            const PDFXXRef *entry = trailer->xref->at(i);
-            if (entry == nullptr || entry->kind != PDFXREF_IN_USE)
-                continue;
-            size_t k = 0;
-            while (k < candidates.size() && candidates[k]->offset != entry->offset)
-                ++k;
-            if (k == candidates.size() || linked[k])
-                continue;
-            linked[k] = true;
-            PDFXObject *found = definitions[k].release();
-            found->file = this;
-            if (previous == nullptr)
-                objects.put(i, found);
-            else
-                previous->nextRevision.reset(found);
-            previous = found;
+        firstOf[static_cast<size_t>(i)] = definitions.size();
+        for (std::unique_ptr<PDFXObject> &definition : splitChain(head)) {
+            byPlace.try_emplace(place(i, definition->offset), definitions.size());
+            definitions.push_back(Definition{std::move(definition), false});
         }
+    }
 
-        // Without any matching entry the first definition in the file stays,
-        // alone and without a file.
-        if (previous == nullptr)
-            objects.put(i, definitions.front().release());
-        // Whatever no entry points at is destroyed with the list.
+    // Newest table first: each in-use entry links the definition at its
+    // offset behind those of newer revisions.
+    for (int32_t t = 0; t <= trailers.last; ++t) {
+        const PDFXTrailer *trailer = trailers.items[t];
+        if (trailer == nullptr || trailer->xref == nullptr)
+            continue;
+        const PDFXXRefTable &table = *trailer->xref;
+        const int32_t last = std::min(table.last, objects.last);
+        for (int32_t i = 0; i <= last; ++i) {
+            const PDFXXRef *entry = table.items[i];
+            if (entry == nullptr || entry->kind != PDFXREF_IN_USE ||
+                firstOf[static_cast<size_t>(i)] == SIZE_MAX)
+                continue;
+            const auto found = byPlace.find(place(i, entry->offset));
+            if (found == byPlace.end() || definitions[found->second].linked)
+                continue;
+            Definition &definition = definitions[found->second];
+            definition.linked = true;
+            PDFXObject *object = definition.object.release();
+            object->file = this;
+            PDFXObject *&previous = previousOf[static_cast<size_t>(i)];
+            if (previous == nullptr)
+                objects.put(i, object);
+            else
+                previous->nextRevision.reset(object);
+            previous = object;
+        }
+    }
+
+    // Without any matching entry the first definition in the file stays,
+    // alone and without a file. Whatever no entry points at is destroyed with
+    // the list.
+    for (int32_t i = 0; i <= objects.last; ++i) {
+        const size_t first = firstOf[static_cast<size_t>(i)];
+        if (first != SIZE_MAX && previousOf[static_cast<size_t>(i)] == nullptr)
+            objects.put(i, definitions[first].object.release());
     }
 }
 

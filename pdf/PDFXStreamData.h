@@ -1,9 +1,12 @@
 // PDFXStreamData: the bytes of one stream, raw or partly decoded.
 #pragma once
 
+#include "pdf/ByteBuffer.h"
+#include "pdf/DecodeInfo.h"
+
+#include <cstddef>
 #include <cstdint>
 #include <istream>
-#include <memory>
 
 class PDFXStreamData
 {
@@ -11,8 +14,7 @@ class PDFXStreamData
     PDFXStreamData() = default;
     PDFXStreamData(const PDFXStreamData &) = delete;
     PDFXStreamData &operator=(const PDFXStreamData &) = delete;
-    // Releases a bitmap still registered under a held DdbMarker handle.
-    virtual ~PDFXStreamData();
+    virtual ~PDFXStreamData() = default;
 
     // Reads rawLength bytes at offset from source into data; false when they
     // cannot all be read.
@@ -20,17 +22,23 @@ class PDFXStreamData
     // Frees the held bytes and takes bytes (count of them) in their place; a
     // null buffer returns the data to "not loaded". Does nothing for in-memory
     // data when bytes is null and count 0.
-    void replaceData(std::unique_ptr<unsigned char[]> bytes, int32_t count);
+    void replaceData(ByteBuffer bytes, size_t count);
 
-    // Byte count of data; DdbMarker when data holds a bitmap handle.
-    int32_t length = 0;
-    std::unique_ptr<unsigned char[]> data;
+    // Byte count of data.
+    size_t length = 0;
+    ByteBuffer data;
     // -1 raw bytes not loaded, 0 raw bytes held, k > 0 the first k filters applied.
     int32_t filtersApplied = 0;
+    // The held bytes are the first length bytes of the decoded data only: a
+    // caller asked for no more (PDFXStream::decode with a limit).
+    bool truncated = false;
+    // After the last filter: what it said about its samples (components, bits,
+    // size, alpha), for image data whose dictionary may leave them out.
+    DecodeInfo decodeInfo;
     // The document's input, lent; stream bytes are read from it on demand.
     std::istream *source = nullptr;
     // File position of the first raw byte.
-    int32_t offset = 0;
+    int64_t offset = 0;
     // Raw byte count, from the stream's /Length.
-    int32_t rawLength = 0;
+    int64_t rawLength = 0;
 };

@@ -1,6 +1,5 @@
 #include "pdf/PDFXString.h"
 
-#include "pdf/PdfText.h"
 #include "pdf/SecurityHandler.h"
 
 #include <cstdio>
@@ -105,23 +104,40 @@ size_t convertLiteral(const char *token, std::unique_ptr<char[]> &out)
     return static_cast<size_t>(dst - out.get());
 }
 
-// Converts a hex string token "<...>" and returns the number of bytes produced.
+int hexDigitValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+// Converts a hex string token "<...>" and returns the number of bytes
+// produced. White space between the digits is skipped; an odd final digit
+// still makes a byte, as if followed by 0.
 size_t convertHex(const char *token, std::unique_ptr<char[]> &out)
 {
     const char *close = std::strchr(token, '>');
-    const size_t digits = close != nullptr ? static_cast<size_t>(close - token - 1) : std::strlen(token + 1);
-    // An odd final digit still makes a byte, so round the byte count up.
-    out.reset(new char[(digits + 1) / 2 + 1]);
+    const size_t span = close != nullptr ? static_cast<size_t>(close - token - 1) : std::strlen(token + 1);
+    out.reset(new char[(span + 1) / 2 + 1]);
     char *dst = out.get();
-    const char *p = token + 1;
-    while (*p != '>' && *p != '\0') {
-        const char *before = p;
-        const int value = hexByte(p);
-        if (p == before) // not a hex digit: the scanner never passes one, but stay finite
-            ++p;
-        else
-            *dst++ = static_cast<char>(value);
+    int high = -1;
+    for (const char *p = token + 1; *p != '>' && *p != '\0'; ++p) {
+        const int digit = hexDigitValue(*p);
+        if (digit < 0)
+            continue;
+        if (high < 0) {
+            high = digit;
+        } else {
+            *dst++ = static_cast<char>(16 * high + digit);
+            high = -1;
+        }
     }
+    if (high >= 0)
+        *dst++ = static_cast<char>(16 * high);
     *dst = '\0';
     return static_cast<size_t>(dst - out.get());
 }
@@ -175,7 +191,9 @@ const char *PDFXString::getString()
         decrypted = true;
         // Encrypted bytes may contain zeros, so the whole stored length is
         // decrypted, not just the part before the first zero.
-        decryptObjectBytes(this, reinterpret_cast<unsigned char *>(text.get()), length);
+        // AES leaves fewer plain bytes than it was given.
+        length = decryptObjectBytes(this, reinterpret_cast<unsigned char *>(text.get()), length);
+        text[length] = '\0';
         applyTextEncoding(length);
     }
     return text.get();

@@ -53,7 +53,7 @@ bool storeObject(PDFXObjectArray &list, PDFXObject *object)
     return earlier != nullptr;
 }
 
-void mergeObjects(PDFXFile &target, PDFXObjectArray &source)
+void mergeObjects(PDFXFile &target, PDFXObjectArray &source, std::vector<PDFXObject *> *tails)
 {
     for (int32_t i = source.last; i >= 0; --i) {
         PDFXObject *object = source.items[i];
@@ -62,15 +62,25 @@ void mergeObjects(PDFXFile &target, PDFXObjectArray &source)
         source.items[i] = nullptr;
         PDFXObject *existing = target.objects.at(object->number);
         if (existing == nullptr) {
-            if (reserveSlot(target.objects, object->number))
-                target.objects.put(object->number, object);
-            else
+            if (!reserveSlot(target.objects, object->number)) {
                 delete object;
-            continue;
+                continue;
+            }
+            target.objects.put(object->number, object);
+        } else {
+            if (tails != nullptr && static_cast<size_t>(object->number) < tails->size() &&
+                (*tails)[static_cast<size_t>(object->number)] != nullptr)
+                existing = (*tails)[static_cast<size_t>(object->number)];
+            while (existing->nextRevision != nullptr)
+                existing = existing->nextRevision.get();
+            existing->nextRevision.reset(object);
         }
-        while (existing->nextRevision != nullptr)
-            existing = existing->nextRevision.get();
-        existing->nextRevision.reset(object);
+        // The object's number is within kMaxObjectNumber here: its slot exists.
+        if (tails != nullptr) {
+            if (tails->size() <= static_cast<size_t>(object->number))
+                tails->resize(static_cast<size_t>(target.objects.capacity), nullptr);
+            (*tails)[static_cast<size_t>(object->number)] = object;
+        }
     }
     source.clear(false);
 }

@@ -9,6 +9,7 @@
 #include "pdf/PDFXXRefTable.h"
 
 #include <cstdint>
+#include <vector>
 
 // Highest object number, and highest cross-reference slot, that is stored.
 // The object table and the sections are indexed directly by number, so a
@@ -43,7 +44,10 @@ bool storeObject(PDFXObjectArray &list, PDFXObject *object);
 
 // Moves every object of source into target's object table: into the empty slot
 // of its number, or at the end of the chain already there. source is left empty.
-void mergeObjects(PDFXFile &target, PDFXObjectArray &source);
+// tails, when given, holds the last definition of each chain of target (kept
+// up to date here), so that appending does not walk the chains: the caller
+// passes it for every merge into the same target.
+void mergeObjects(PDFXFile &target, PDFXObjectArray &source, std::vector<PDFXObject *> *tails = nullptr);
 
 // Moves the objects and then the trailers (in order) of the holder of later
 // revisions into file. holder is left empty.

@@ -1,12 +1,15 @@
-// RC4: the stream cipher. Encryption and decryption are the same operation.
+// RC4: the stream cipher (over nettle). Encryption and decryption are the same
+// operation.
 #pragma once
+
+#include <nettle/arcfour.h>
 
 #include <cstddef>
 
 class RC4
 {
   public:
-    RC4() = default;
+    RC4() { setKey(nullptr, 0); }
     RC4(const unsigned char *key, size_t keyLength) { setKey(key, keyLength); }
 
     // Runs the key schedule; the key bytes are used cyclically. A key of length 0
@@ -16,7 +19,5 @@ class RC4
     void apply(unsigned char *bytes, size_t count);
 
   private:
-    unsigned char state[256] = {};
-    unsigned char i = 0;
-    unsigned char j = 0;
+    arcfour_ctx context{};
 };

@@ -1,78 +1,254 @@
 #include "pdf/SecurityHandler.h"
 
+#include "pdf/AES.h"
+#include "pdf/KeyDerivation.h"
 #include "pdf/MD5.h"
 #include "pdf/NumberConversion.h"
+#include "pdf/PDFDocEncoding.h"
 #include "pdf/PDFXArray.h"
+#include "pdf/PDFXBoolean.h"
 #include "pdf/PDFXFile.h"
 #include "pdf/PDFXObject.h"
 #include "pdf/PDFXString.h"
 #include "pdf/RC4.h"
+#include "pdf/SASLprep.h"
 
 #include <cmath>
 #include <cstring>
-#include <limits>
+#include <string>
+#include <vector>
 
 namespace
 {
 
-// The padding that completes a password to 32 bytes; the empty password is
-// exactly this string.
-constexpr unsigned char passwordPadding[32] = {
-    0x28, 0xBF, 0x4E, 0x5E, 0x4E, 0x75, 0x8A, 0x41, 0x64, 0x00, 0x4E, 0x56, 0xFF, 0xFA, 0x01, 0x08,
-    0x2E, 0x2E, 0x00, 0xB6, 0xD0, 0x68, 0x3E, 0x80, 0x2F, 0x0C, 0xA9, 0xFE, 0x64, 0x53, 0x69, 0x7A};
-
-// Copies up to size bytes of a string value into out, completing a shorter
-// string with zero bytes. False when the value yields no bytes.
-bool copyStringBytes(PDFXObject *value, unsigned char *out, size_t size)
+bool isName(const PDFXObject *value, const char *name)
 {
-    std::memset(out, 0, size);
+    return value != nullptr && value->type == PDFX_NAME && value->getName() != nullptr &&
+           std::strcmp(value->getName(), name) == 0;
+}
+
+// The stored bytes of a string value, zero bytes included.
+bool stringBytes(PDFXObject *value, std::string &bytes)
+{
+    bytes.clear();
     if (value == nullptr || value->type != PDFX_STRING)
         return false;
     auto *string = static_cast<PDFXString *>(value);
     const char *text = string->getString();
     if (text == nullptr)
         return false;
-    const size_t n = string->length < size ? string->length : size;
-    std::memcpy(out, text, n);
+    bytes.assign(text, string->length);
     return true;
 }
 
-// The 10-byte key of one indirect object: MD5 over the file key, the low three
-// bytes of the object number and the low two of the generation, lowest first.
-void objectKey(const unsigned char fileKey[5], int32_t number, int32_t generation, unsigned char key[10])
+PDFXObject *resolved(const PDFXFile &file, PDFXObject *value)
 {
-    unsigned char material[10];
-    std::memcpy(material, fileKey, 5);
-    const auto n = static_cast<uint32_t>(number);
-    const auto g = static_cast<uint32_t>(generation);
-    material[5] = static_cast<unsigned char>(n);
-    material[6] = static_cast<unsigned char>(n >> 8);
-    material[7] = static_cast<unsigned char>(n >> 16);
-    material[8] = static_cast<unsigned char>(g);
-    material[9] = static_cast<unsigned char>(g >> 8);
+    if (value != nullptr && value->type == PDFX_REFERENCE)
+        return file.getObject(value->number);
+    return value;
+}
+
+// A number entry as an integer; fallback when it is missing or no number.
+int32_t integerEntry(const PDFXFile &file, const PDFXObject *dictionary, const char *key, int32_t fallback)
+{
+    const PDFXObject *value = resolved(file, dictionary->lookup(key));
+    if (value == nullptr || value->type != PDFX_NUMBER)
+        return fallback;
+    return truncateToInt32(value->getNumber());
+}
+
+CryptMethod methodOf(const PDFXFile &file, const PDFXObject *filter)
+{
+    if (filter == nullptr || (filter->type != PDFX_DICTIONARY && filter->type != PDFX_STREAM))
+        return CryptMethod::unsupported;
+    const PDFXObject *cfm = resolved(file, filter->lookup("/CFM"));
+    if (cfm == nullptr || isName(cfm, "/None"))
+        return CryptMethod::none;
+    if (isName(cfm, "/V2"))
+        return CryptMethod::rc4;
+    if (isName(cfm, "/AESV2"))
+        return CryptMethod::aes128;
+    if (isName(cfm, "/AESV3"))
+        return CryptMethod::aes256;
+    return CryptMethod::unsupported;
+}
+
+// Reads /CF, /StmF and /StrF of a version 4 or 5 handler.
+void readCryptFilters(const PDFXFile &file, const PDFXObject *dictionary, CryptFilters &crypt)
+{
+    crypt.named.clear();
+    const PDFXObject *filters = resolved(file, dictionary->lookup("/CF"));
+    if (filters != nullptr && filters->type == PDFX_DICTIONARY) {
+        const auto *entries = static_cast<const PDFXDictionary *>(filters);
+        for (int32_t i = 0; i <= entries->entries.last; ++i) {
+            const PDFXDictEntry *entry = entries->entries.items[i];
+            if (entry == nullptr || entry->key == nullptr)
+                continue;
+            crypt.named.emplace_back(entry->key.get(), methodOf(file, resolved(file, entry->value.get())));
+        }
+    }
+    const auto chosen = [&](const char *key) {
+        const PDFXObject *name = resolved(file, dictionary->lookup(key));
+        if (name == nullptr)
+            return CryptMethod::none;
+        if (name->type != PDFX_NAME || name->getName() == nullptr)
+            return CryptMethod::unsupported;
+        return crypt.byName(name->getName());
+    };
+    crypt.streams = chosen("/StmF");
+    crypt.strings = chosen("/StrF");
+}
+
+// The file key length in bytes that /Length gives (in bits, or in bytes as
+// some writers put it), or 0 when it is no usable length.
+size_t lengthInBytes(int32_t length)
+{
+    if (length >= 5 && length <= 16)
+        return static_cast<size_t>(length);
+    if (length >= 40 && length <= 128 && length % 8 == 0)
+        return static_cast<size_t>(length / 8);
+    return 0;
+}
+
+// The forms a password may take in a document of this revision: the prepared
+// or transcoded form first, then the bytes as given when they differ.
+std::vector<std::string> passwordForms(const std::string &password, int32_t revision)
+{
+    std::vector<std::string> forms;
+    std::string converted;
+    const bool ok = revision >= 5 ? saslPrep(password, converted) : toPdfDocEncoding(password, converted);
+    if (ok)
+        forms.push_back(converted);
+    if (!ok || converted != password)
+        forms.push_back(password);
+    return forms;
+}
+
+// The file key that a password opens a revision 2-6 handler with; empty when
+// it opens none.
+std::string openingKey(const StandardHandlerEntries &entries, const std::string &password)
+{
+    for (const std::string &form : passwordForms(password, entries.revision)) {
+        if (entries.revision >= 5) {
+            std::string key = aes256FileKey(entries, form);
+            if (!key.empty())
+                return key;
+            continue;
+        }
+        std::string key = legacyFileKey(entries, form);
+        if (legacyUserKeyMatches(entries, key))
+            return key;
+        key = legacyFileKey(entries, legacyUserPasswordFromOwner(entries, form));
+        if (legacyUserKeyMatches(entries, key))
+            return key;
+    }
+    return {};
+}
+
+// The key that older versions of this reader derived for every handler,
+// whatever its revision: 40 bits, the first 16 bytes of the identifier
+// completed with zero bytes, the empty password. Tried last, so that a file
+// that opened then still opens with the same key.
+std::string compatibleKey(StandardHandlerEntries entries)
+{
+    entries.revision = 2;
+    if (entries.hasId) {
+        entries.id = entries.id.substr(0, 16);
+        entries.id.resize(16, '\0');
+    }
+    std::string key = legacyFileKey(entries, std::string());
+    return legacyUserKeyMatches(entries, key) ? key : std::string();
+}
+
+// The first /Crypt filter of a stream chooses its crypt filter by /Name
+// (/Identity when it has none).
+bool streamCryptFilter(const PDFXFile &file, const PDFXObject &stream, CryptMethod &method)
+{
+    const PDFXObject *filter = resolved(file, stream.lookup("/Filter"));
+    const PDFXObject *parms = resolved(file, stream.lookup("/DecodeParms"));
+    if (filter != nullptr && filter->type == PDFX_ARRAY) {
+        filter = resolved(file, static_cast<const PDFXArray *>(filter)->items.at(0));
+        if (parms != nullptr && parms->type == PDFX_ARRAY)
+            parms = resolved(file, static_cast<const PDFXArray *>(parms)->items.at(0));
+    }
+    if (!isName(filter, "/Crypt"))
+        return false;
+    const PDFXObject *name =
+        parms != nullptr && parms->type == PDFX_DICTIONARY ? resolved(file, parms->lookup("/Name")) : nullptr;
+    method = name != nullptr && name->type == PDFX_NAME && name->getName() != nullptr
+                 ? file.crypt.byName(name->getName())
+                 : CryptMethod::none;
+    return true;
+}
+
+CryptMethod streamMethod(const PDFXFile &file, const PDFXObject &stream)
+{
+    if (!file.crypt.encryptMetadata && isName(resolved(file, stream.lookup("/Type")), "/Metadata"))
+        return CryptMethod::none;
+    CryptMethod method = file.crypt.streams;
+    streamCryptFilter(file, stream, method);
+    return method;
+}
+
+// The key of one indirect object for RC4 and AES-128: MD5 over the file key,
+// the low three bytes of the object number and the low two of the generation,
+// lowest first (and "sAlT" for AES), cut to the file key's length plus 5, at
+// most 16 bytes.
+size_t objectKey(const std::vector<unsigned char> &fileKey, const PDFXObject &owner, bool aes,
+                 unsigned char key[16])
+{
+    const auto n = static_cast<uint32_t>(owner.number);
+    const auto g = static_cast<uint32_t>(owner.generation);
+    const unsigned char tail[9] = {static_cast<unsigned char>(n),
+                                   static_cast<unsigned char>(n >> 8),
+                                   static_cast<unsigned char>(n >> 16),
+                                   static_cast<unsigned char>(g),
+                                   static_cast<unsigned char>(g >> 8),
+                                   's',
+                                   'A',
+                                   'l',
+                                   'T'};
     MD5 md5;
-    md5.update(material, sizeof material);
-    unsigned char digest[16];
-    md5.finish(digest);
-    std::memcpy(key, digest, 10);
+    md5.update(fileKey.data(), fileKey.size());
+    md5.update(tail, aes ? 9 : 5);
+    md5.finish(key);
+    return fileKey.size() + 5 < 16 ? fileKey.size() + 5 : 16;
 }
 
 } // namespace
 
-void decryptObjectBytes(const PDFXObject *value, unsigned char *bytes, size_t count)
+size_t decryptObjectBytes(const PDFXObject *value, unsigned char *bytes, size_t count)
 {
     if (value == nullptr || bytes == nullptr || count == 0)
-        return;
+        return count;
     const PDFXFile *file = value->findFile();
     if (file == nullptr || file->encryption != PDFXENC_ACTIVE)
-        return;
+        return count;
     const PDFXObject *owner = value->indirectAncestor();
     if (owner == nullptr)
-        return;
-    unsigned char key[10];
-    objectKey(file->fileKey, owner->number, owner->generation, key);
-    RC4 rc4(key, sizeof key);
-    rc4.apply(bytes, count);
+        return count;
+    if (file->crypt.handlerNumber >= 0 && owner->number == file->crypt.handlerNumber)
+        return count;
+    if (owner->type == PDFX_STREAM && isName(resolved(*file, owner->lookup("/Type")), "/XRef"))
+        return count;
+
+    const CryptMethod method = value->type == PDFX_STREAM ? streamMethod(*file, *value) : file->crypt.strings;
+    unsigned char key[16];
+    switch (method) {
+    case CryptMethod::rc4: {
+        RC4 rc4(key, objectKey(file->fileKey, *owner, false, key));
+        rc4.apply(bytes, count);
+        return count;
+    }
+    case CryptMethod::aes128:
+        return aesDecryptWithIv(key, objectKey(file->fileKey, *owner, true, key), bytes, count);
+    case CryptMethod::aes256:
+        return aesDecryptWithIv(file->fileKey.data(), file->fileKey.size(), bytes, count);
+    case CryptMethod::none:
+    case CryptMethod::unsupported:
+        break;
+    }
+    return count;
 }
 
 void PDFXFile::setupDecryption()
@@ -80,36 +256,62 @@ void PDFXFile::setupDecryption()
     PDFXObject *dictionary = getTrailerValue("/Encrypt", true);
     if (dictionary == nullptr || dictionary->type != PDFX_DICTIONARY)
         return;
+    const PDFXObject *reference = getTrailerValue("/Encrypt", false);
+    crypt = CryptFilters();
+    crypt.handlerNumber = reference != nullptr && reference->type == PDFX_REFERENCE ? reference->number : -1;
 
-    MD5 md5;
-    md5.update(passwordPadding, sizeof passwordPadding);
-    unsigned char owner[32];
-    if (copyStringBytes(dictionary->lookup("/O"), owner, sizeof owner))
-        md5.update(owner, sizeof owner);
+    StandardHandlerEntries entries;
+    entries.hasOwner = stringBytes(dictionary->lookup("/O"), entries.owner);
+    entries.hasUser = stringBytes(dictionary->lookup("/U"), entries.user);
+    stringBytes(dictionary->lookup("/OE"), entries.ownerKey);
+    stringBytes(dictionary->lookup("/UE"), entries.userKey);
     if (const PDFXObject *permissions = dictionary->lookup("/P")) {
-        const uint32_t p = truncateToLow32Bits(permissions->getNumber());
-        const unsigned char bytes[4] = {static_cast<unsigned char>(p), static_cast<unsigned char>(p >> 8),
-                                        static_cast<unsigned char>(p >> 16),
-                                        static_cast<unsigned char>(p >> 24)};
-        md5.update(bytes, sizeof bytes);
+        entries.hasPermissions = true;
+        entries.permissions = truncateToLow32Bits(permissions->getNumber());
     }
     PDFXObject *id = getTrailerValue("/ID", true);
-    if (id != nullptr && id->type == PDFX_ARRAY) {
-        unsigned char first[16];
-        if (copyStringBytes(static_cast<PDFXArray *>(id)->items.at(0), first, sizeof first))
-            md5.update(first, sizeof first);
-    }
-    unsigned char digest[16];
-    md5.finish(digest);
-    std::memcpy(fileKey, digest, sizeof fileKey);
+    if (id != nullptr && id->type == PDFX_ARRAY)
+        entries.hasId = stringBytes(static_cast<PDFXArray *>(id)->items.at(0), entries.id);
+    const PDFXObject *metadata = resolved(*this, dictionary->lookup("/EncryptMetadata"));
+    if (metadata != nullptr && metadata->type == PDFX_BOOLEAN)
+        entries.encryptMetadata = static_cast<const PDFXBoolean *>(metadata)->value != 0;
 
-    // The empty user password opens the document when /U decrypts to the padding.
-    unsigned char user[32];
-    bool opens = false;
-    if (copyStringBytes(dictionary->lookup("/U"), user, sizeof user)) {
-        RC4 rc4(fileKey, sizeof fileKey);
-        rc4.apply(user, sizeof user);
-        opens = std::memcmp(user, passwordPadding, sizeof user) == 0;
+    const int32_t version = integerEntry(*this, dictionary, "/V", 0);
+    entries.revision = integerEntry(*this, dictionary, "/R", 2);
+    bool supported = entries.revision >= 2 && entries.revision <= 6;
+    if (version <= 1) {
+        entries.keyLength = 5;
+    } else if (version == 2) {
+        entries.keyLength = lengthInBytes(integerEntry(*this, dictionary, "/Length", 40));
+    } else if (version == 4 || version == 5) {
+        readCryptFilters(*this, dictionary, crypt);
+        crypt.encryptMetadata = entries.encryptMetadata;
+        // Version 4 keys are as long as /Length says, in the dictionary or in
+        // the standard crypt filter; 128 bits by default.
+        int32_t length = integerEntry(*this, dictionary, "/Length", 0);
+        if (length == 0) {
+            const PDFXObject *filters = resolved(*this, dictionary->lookup("/CF"));
+            const PDFXObject *standard =
+                filters != nullptr ? resolved(*this, filters->lookup("/StdCF")) : nullptr;
+            length = standard != nullptr ? integerEntry(*this, standard, "/Length", 128) : 128;
+        }
+        entries.keyLength = version == 5 ? 32 : lengthInBytes(length);
+        supported = supported && crypt.streams != CryptMethod::unsupported &&
+                    crypt.strings != CryptMethod::unsupported;
+    } else {
+        supported = false;
     }
-    encryption = opens ? PDFXENC_ACTIVE : PDFXENC_LOCKED;
+    supported = supported && entries.keyLength != 0;
+
+    std::string key = supported ? openingKey(entries, password) : std::string();
+    if (key.empty() && password.empty()) {
+        key = compatibleKey(entries);
+        if (!key.empty()) {
+            const int32_t handlerNumber = crypt.handlerNumber;
+            crypt = CryptFilters();
+            crypt.handlerNumber = handlerNumber;
+        }
+    }
+    fileKey.assign(key.begin(), key.end());
+    encryption = key.empty() ? PDFXENC_LOCKED : PDFXENC_ACTIVE;
 }

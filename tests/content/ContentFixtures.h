@@ -97,7 +97,7 @@ class FixtureFile
         stream->dictionary.reset(static_cast<PDFXDictionary *>(parse(dictionaryText, at)));
         stream->dictionary->parent = stream;
         stream->streamData = std::make_unique<PDFXStreamData>();
-        stream->streamData->data.reset(new unsigned char[data.size() + 1]);
+        stream->streamData->data = ByteBuffer::allocate(data.size() + 1);
         std::memcpy(stream->streamData->data.get(), data.data(), data.size());
         stream->streamData->length = static_cast<int32_t>(data.size());
         stream->streamData->rawLength = static_cast<int32_t>(data.size());

@@ -2,7 +2,6 @@
 
 #include "ContentFixtures.h"
 #include "content/PageResources.h"
-#include "filters/DdbMarker.h"
 #include "support/PdfBuilder.h"
 #include "support/TempDir.h"
 
@@ -308,6 +307,27 @@ TEST_F(ContentInterpreterTest, ImagesWithFlatnessAndMaskColour)
     EXPECT_TRUE(images.at(1)->imageMask);
 }
 
+TEST_F(ContentInterpreterTest, CompactContentAndCommentsKeepTheirOperators)
+{
+    // Delimiters end tokens, strings are whole tokens and comments are skipped,
+    // so neither a missing space nor an operator name inside a string or a
+    // comment changes what is drawn.
+    const std::string contents[] = {
+        "q 10 0 0 10 0 0 cm/Im1 Do Q",
+        "q 10 0 0 10 0 0 cm %/Im1 Do 2 0 0 2 0 0 cm\n/Im1 Do Q",
+        "q 10 0 0 10 0 0 cm BT (0 0 0 0 0 0 cm) Tj [(a cm)] TJ ET /Im1 Do Q",
+        std::string("q 10 0 0 10 0 0 cm\0/Im1 Do Q", 28),
+    };
+    for (const std::string &content : contents) {
+        for (const bool withWords : {true, false}) {
+            images.clear(true);
+            run(content, resources(), withWords);
+            ASSERT_EQ(images.count(), 1) << content;
+            EXPECT_EQ(images.at(0)->width, 10.0) << content;
+        }
+    }
+}
+
 TEST_F(ContentInterpreterTest, DegeneratePlacementsAndBadDoOperands)
 {
     // A matrix without a bottom edge, a Do without a name, an unknown name, a
@@ -390,16 +410,15 @@ TEST_F(ContentInterpreterTest, FormsThatMultiplyTheirWorkEnd)
 
 TEST_F(ContentInterpreterTest, ContentArrays)
 {
-    // A token may run across two streams; a part that is no stream, or has no
-    // content text, spoils the whole array.
+    // A token may run across two streams.
     const int first = doc.addStream("<< >>", "0 0 m 1 1 l 1 0 0 r");
     const int second = doc.addStream("<< >>", "g f");
     runObject(doc.value("[" + ref(first) + " " + ref(second) + "]"), resources());
     ASSERT_EQ(arts.count(), 1);
     EXPECT_EQ(arts.at(0)->fill->kind, COLORSPACE_DEVICERGB);
 
-    const int bitmap = doc.addStream("<< >>", "1234");
-    doc.streamObject(bitmap)->streamData->length = DdbMarker;
+    const int bitmap = doc.addStream("<< /Filter /NoSuchFilter >>", "1234");
+    // Parts that add nothing leave the first part's path unpainted.
     const std::string spoilers[] = {"[" + ref(first) + " 5]", "[" + ref(first) + " 999 0 R]",
                                     "[" + ref(first) + " " + ref(bitmap) + "]", "[[" + ref(first) + "]]"};
     for (const std::string &content : spoilers) {
@@ -416,25 +435,49 @@ TEST_F(ContentInterpreterTest, ContentArrays)
     const int empty = doc.addStream("<< >>", "");
     runObject(doc.value("[" + ref(empty) + " " + ref(second) + "]"), resources());
     EXPECT_EQ(arts.count(), 1);
+
+    // A part that is no stream or cannot be decoded hides none of the others.
+    const int drawing = doc.addStream("<< >>", "q 10 0 0 10 0 0 cm /Im1 Do Q");
+    const int damaged = doc.addStream("<< /Filter /FlateDecode >>", "not deflated");
+    for (const std::string &first : {ref(damaged), ref(bitmap), std::string("5"), std::string("999 0 R")}) {
+        images.clear(true);
+        runObject(doc.value("[" + first + " " + ref(drawing) + "]"), resources());
+        EXPECT_EQ(images.count(), 1) << first;
+    }
 }
 
 TEST_F(ContentInterpreterTest, MalformedContentRunsToTheEnd)
 {
+    // Broken operands and operators in front of a well-formed tail: the tail
+    // is still read, so the image it draws is recorded, with or without words.
     const std::string malformed[] = {
+        "BT ] ] ) ) TJ Tj ET",
+        "/ Tf Tf Tf Tr Tm TD Td T* Do cs CS sc scn SC SCN",
+        "Q Q Q ET ET q q 1 2 cm 1 2 3 4 5 6 7 8 9 cm Q Q",
+        "BI /W 1 /H 1 ID x EI",
+        std::string("\xff\xfe\x80 q \x01Q", 9),
+    };
+    const std::string tail = "\nq 10 0 0 10 0 0 cm /Im1 Do Q";
+    for (const std::string &content : malformed) {
+        for (const bool withWords : {true, false}) {
+            images.clear(true);
+            run(content + tail, resources(), withWords);
+            ASSERT_EQ(images.count(), 1) << content << (withWords ? " with words" : "");
+            EXPECT_EQ(images.at(0)->width, 10.0) << content;
+        }
+    }
+    // Operands left open at the end of the content take everything after them.
+    const std::string unfinished[] = {
         "BT [(unterminated array ET /Im1 Do",
         "BT (unterminated string \\",
         "<< /Dict [ (x",
         "BT T*( ( ( ( Tj ET",
-        "BT ] ] ) ) TJ Tj ET",
-        "/ Tf Tf Tf Tr Tm TD Td T* Do cs CS sc scn SC SCN",
         "BI /W 1 /H 1 ID",
-        std::string("\xff\xfe\x80 q \x01Q", 9),
     };
-    for (const std::string &content : malformed) {
+    for (const std::string &content : unfinished) {
         run(content, resources(), true);
         run(content, resources(), false);
     }
-    SUCCEED();
 }
 
 TEST_F(ContentInterpreterTest, LargeContent)

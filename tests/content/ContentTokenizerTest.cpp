@@ -10,9 +10,7 @@ namespace
 
 std::vector<std::string> tokensOf(const std::string &content, bool skipInlineData = true)
 {
-    std::vector<char> buffer(content.begin(), content.end());
-    buffer.push_back('\0');
-    ContentTokenizer tokenizer(buffer.data(), content.size());
+    ContentTokenizer tokenizer(content.data(), content.size());
     std::vector<std::string> tokens;
     while (const char *token = tokenizer.next()) {
         tokens.emplace_back(token);
@@ -30,28 +28,32 @@ struct TokenCase {
     Tokens expected;
 };
 
-TEST(ContentTokenizerTest, CutsAtSeparatorsOnly)
+TEST(ContentTokenizerTest, CutsAtWhiteSpaceAndDelimiters)
 {
     const TokenCase cases[] = {
         {"operands and operator", "/F1 12 Tf", {"/F1", "12", "Tf"}},
-        {"all four separators", " \t1\r\n2\n\n3 ", {"1", "2", "3"}},
-        {"delimiters stay inside", "[(a)-20(b)]TJ <41>Tj", {"[(a)-20(b)]TJ", "<41>Tj"}},
-        {"form feed is no separator", "a\fb", {"a\fb"}},
+        {"all white space",
+         std::string(" \t1\r\n2\n\f3\0"
+                     "4 ",
+                     12),
+         {"1", "2", "3", "4"}},
+        {"compact names",
+         "1 0 0 1 0 0 cm/Im0 Do/F1 9 Tf",
+         {"1", "0", "0", "1", "0", "0", "cm", "/Im0", "Do", "/F1", "9", "Tf"}},
+        {"inline dictionary", "BI/W 8/H 8/CS/G ID", {"BI", "/W", "8", "/H", "8", "/CS", "/G", "ID"}},
+        {"arrays and strings",
+         "[(a b)-20(c\\)d)]TJ <41 42>Tj",
+         {"[", "(a b)", "-20", "(c\\)d)", "]", "TJ", "<41 42>", "Tj"}},
+        {"nested string", "(a(b)c)Tj", {"(a(b)c)", "Tj"}},
+        {"dictionaries and braces", "<</A[1]>>{x}", {"<<", "/A", "[", "1", "]", ">>", "{", "x", "}"}},
+        {"comments", "q % a comment cm\nQ%\rn", {"q", "Q", "n"}},
+        {"unterminated string", "(abc Do", {"(abc Do"}},
         {"empty content", "", {}},
-        {"separators only", " \r\n\t ", {}},
+        {"white space only", " \r\n\t ", {}},
         {"token at the very end", "q", {"q"}},
     };
     for (const TokenCase &c : cases)
         EXPECT_EQ(tokensOf(c.content), c.expected) << c.label;
-}
-
-TEST(ContentTokenizerTest, ZeroByteEndsTokenOrContent)
-{
-    // Directly after a token a zero only ends that token; after a separator it
-    // ends the content.
-    EXPECT_EQ(tokensOf(std::string("q\0Q n", 5)), (Tokens{"q", "Q", "n"}));
-    EXPECT_EQ(tokensOf(std::string("q \0Q n", 6)), (Tokens{"q"}));
-    EXPECT_EQ(tokensOf(std::string("\0q", 2)), (Tokens{}));
 }
 
 TEST(ContentTokenizerTest, InlineImageDataIsSkippedUpToEI)
@@ -61,8 +63,6 @@ TEST(ContentTokenizerTest, InlineImageDataIsSkippedUpToEI)
     EXPECT_EQ(tokensOf(data), (Tokens{"BI", "/W", "2", "/H", "1", "ID", "EI", "/Im1", "Do"}));
     // Without an EI the data runs to the end of the content.
     EXPECT_EQ(tokensOf(std::string("ID \x01 Do", 7)), (Tokens{"ID"}));
-    // Without skipping, the zero byte after a separator would end the content.
-    EXPECT_EQ(tokensOf(data, false), (Tokens{"BI", "/W", "2", "/H", "1", "ID"}));
 }
 
 } // namespace

@@ -89,7 +89,7 @@ inline PDFXStream *stream(Entries entries, const std::string &data)
     value->dictionary.reset(dict(entries));
     value->dictionary->parent = value;
     value->streamData = std::make_unique<PDFXStreamData>();
-    value->streamData->data.reset(new unsigned char[data.size() + 1]);
+    value->streamData->data = ByteBuffer::allocate(data.size() + 1);
     std::memcpy(value->streamData->data.get(), data.data(), data.size());
     value->streamData->length = static_cast<int32_t>(data.size());
     value->streamData->filtersApplied = 0;

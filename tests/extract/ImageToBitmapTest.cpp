@@ -1,8 +1,6 @@
 #include "extract/ImageToBitmap.h"
 
 #include "content/ColorSpaceKind.h"
-#include "filters/BitmapRegistry.h"
-#include "filters/DdbMarker.h"
 
 #include <gtest/gtest.h>
 
@@ -22,10 +20,13 @@ constexpr uint8_t NONE = COLORSPACE_NONE, GRAY = COLORSPACE_DEVICEGRAY, RGB = CO
 struct FakeImage : ImageSource {
     FakeImage(uint8_t colorSpace, int32_t bitsPerComponent, int w, int h,
               std::vector<unsigned char> bytes = {})
-        : width(w), height(h), kind(colorSpace), bits(bitsPerComponent), data(std::move(bytes))
+        : pixelWidth(w), pixelHeight(h), width(w), height(h), kind(colorSpace), bits(bitsPerComponent),
+          data(std::move(bytes))
     {
     }
 
+    int32_t getPixelWidth() const override { return pixelWidth; }
+    int32_t getPixelHeight() const override { return pixelHeight; }
     double getWidth() const override { return width; }
     double getHeight() const override { return height; }
     double getHRes() const override { return hres; }
@@ -61,7 +62,11 @@ struct FakeImage : ImageSource {
         return exact.get();
     }
 
+    const std::vector<double> &getDecode() const override { return decode; }
+
+    int32_t pixelWidth, pixelHeight;
     double width, height, hres = 72, vres = 72;
+    std::vector<double> decode;
     uint8_t kind, baseKind = 0;
     int32_t components = 0, baseComponents = 0, bits;
     bool mask = false, hasPalette = false, hasData = true;
@@ -91,9 +96,9 @@ Converted convert(FakeImage &image, double scale = 1.0)
 TEST(ImageToBitmapTest, GrayKeepsTopRowOnTopWithPaddedRowsAndGrayRamp)
 {
     FakeImage image(GRAY, 8, 3, 2, {1, 2, 3, 4, 5, 6});
-    // The grid comes back from placed size and resolution: 7.5 pt at 28.8 ppi is 3 samples.
-    image.width = 7.5;
-    image.hres = 28.8;
+    // The grid is the dictionary's, whatever the placement: here a degenerate one.
+    image.width = 0;
+    image.hres = 0;
     auto [bitmap, code] = convert(image);
     ASSERT_NE(bitmap, nullptr);
     EXPECT_EQ(code, 0);
@@ -116,6 +121,7 @@ TEST(ImageToBitmapTest, ThreeComponentSpacesBecomeBlueGreenRed)
 {
     for (uint8_t kind : {RGB, CALRGB, ICC}) {
         FakeImage image(kind, 8, 2, 1, {10, 20, 30, 40, 50, 60});
+        image.components = 3;
         auto [bitmap, code] = convert(image);
         ASSERT_NE(bitmap, nullptr) << int(kind);
         EXPECT_EQ(bitmap->bitCount(), 24);
@@ -132,22 +138,6 @@ TEST(ImageToBitmapTest, CmykSubtractsWithSaturation)
     EXPECT_EQ(bitmap->bitCount(), 24);
     // white; black; red 0 (200 + 100 saturates), green and blue 155
     EXPECT_EQ(rowBytes(*bitmap, 0, 9), (std::vector<uint8_t>{255, 255, 255, 0, 0, 0, 155, 155, 0}));
-
-    FakeImage deviceN(DEVICEN, 8, 1, 1, {0, 0, 0, 255});
-    deviceN.baseComponents = 4;
-    auto dn = convert(deviceN);
-    ASSERT_NE(dn.bitmap, nullptr);
-    EXPECT_EQ(rowBytes(*dn.bitmap, 0, 3), (std::vector<uint8_t>{0, 0, 0}));
-
-    // Four colorants over CMYK are read as CMYK; two are not read at all.
-    deviceN.components = 4;
-    EXPECT_NE(convert(deviceN).bitmap, nullptr);
-    FakeImage twoColorants(DEVICEN, 8, 2, 1, {0, 0, 0, 255});
-    twoColorants.components = 2;
-    twoColorants.baseComponents = 4;
-    auto two = convert(twoColorants);
-    EXPECT_EQ(two.bitmap, nullptr);
-    EXPECT_EQ(two.code, -4);
 }
 
 TEST(ImageToBitmapTest, IndexedColourTables)
@@ -163,7 +153,6 @@ TEST(ImageToBitmapTest, IndexedColourTables)
         {RGB, 3, {1, 2, 3, 10, 20, 30, 4, 5, 6, 7, 8, 9}, 4, {30, 20, 10, 0}},
         {CMYK, 4, {0, 0, 0, 0, 200, 0, 50, 100}, 2, {105, 155, 0, 0}},
         {GRAY, 1, {0, 77, 255}, 3, {77, 77, 77, 0}},
-        {DEVICEN, 4, {0, 0, 0, 0, 0, 0, 0, 255}, 2, {0, 0, 0, 0}},
     };
     for (const Case &c : cases) {
         FakeImage image(INDEXED, 8, 2, 1, {1, 0});
@@ -298,6 +287,70 @@ TEST(ImageToBitmapTest, PackedAndSixteenBitSamplesWidenToEightBitsPerComponent)
     EXPECT_EQ(rowBytes(*bitmap, 1, 3), (std::vector<uint8_t>{255, 170, 85}));
 }
 
+TEST(ImageToBitmapTest, DecodeArraysMapEverySampleKind)
+{
+    struct Case {
+        const char *what;
+        uint8_t kind;
+        int32_t bits;
+        int w;
+        std::vector<unsigned char> data;
+        std::vector<double> decode;
+        int bitCount;
+        std::vector<uint8_t> row; // first bytes of the top row
+    };
+    const Case cases[] = {
+        {"gray 8 inverted", GRAY, 8, 3, {0, 255, 100}, {1, 0}, 8, {255, 0, 155}},
+        {"gray 8 half range", GRAY, 8, 2, {255, 0}, {0, 0.5}, 8, {128, 0}},
+        {"gray 1 inverted stays 1-bit", GRAY, 1, 3, {0xa0}, {1, 0}, 1, {0x5f}},
+        {"gray 2 inverted", GRAY, 2, 4, {0x1b}, {1, 0}, 8, {255, 170, 85, 0}},
+        {"gray 16 inverted", GRAY, 16, 2, {0, 0, 0xff, 0xff}, {1, 0}, 8, {255, 0}},
+        {"rgb 8 inverted", RGB, 8, 1, {10, 20, 30}, {1, 0, 1, 0, 1, 0}, 24, {225, 235, 245}},
+        {"cmyk 8 inverted",
+         CMYK,
+         8,
+         2,
+         {255, 255, 255, 255, 255, 255, 255, 0},
+         {1, 0, 1, 0, 1, 0, 1, 0},
+         24,
+         {255, 255, 255, 0, 0, 0}},
+        {"default decode unchanged", RGB, 8, 1, {10, 20, 30}, {0, 1, 0, 1, 0, 1}, 24, {30, 20, 10}},
+    };
+    for (const Case &c : cases) {
+        FakeImage image(c.kind, c.bits, c.w, 1, c.data);
+        image.decode = c.decode;
+        auto [bitmap, code] = convert(image);
+        ASSERT_NE(bitmap, nullptr) << c.what;
+        EXPECT_EQ(bitmap->bitCount(), c.bitCount) << c.what;
+        EXPECT_EQ(rowBytes(*bitmap, 0, c.row.size()), c.row) << c.what;
+    }
+
+    // A stencil mask's /Decode [1 0] turns its polarity round: the set bit
+    // shows white instead of black.
+    FakeImage stencil(GRAY, 1, 3, 1, {0xa0});
+    stencil.mask = true;
+    auto usual = convert(stencil);
+    stencil.decode = {1, 0};
+    auto inverted = convert(stencil);
+    ASSERT_NE(usual.bitmap, nullptr);
+    ASSERT_NE(inverted.bitmap, nullptr);
+    EXPECT_EQ(rowBytes(*usual.bitmap, 0, 1), (std::vector<uint8_t>{0x5f}));
+    EXPECT_EQ(rowBytes(*inverted.bitmap, 0, 1), (std::vector<uint8_t>{0xa0}));
+
+    // Indexed: the decode maps each sample to the index whose colour it shows.
+    FakeImage indexed(INDEXED, 2, 4, 1, {0x1b});
+    indexed.baseKind = GRAY;
+    indexed.hasPalette = true;
+    indexed.palette = {10, 20, 30, 40};
+    indexed.decode = {3, 0};
+    auto [table, code] = convert(indexed);
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->colours.size(), 4u);
+    EXPECT_EQ(table->colours[0].red, 40);
+    EXPECT_EQ(table->colours[3].red, 10);
+    EXPECT_EQ(rowBytes(*table, 0, 2), (std::vector<uint8_t>{0x01, 0x23})); // indices kept
+}
+
 TEST(ImageToBitmapTest, IccBasedSamplesFollowTheProfileComponentCount)
 {
     FakeImage gray(ICC, 8, 2, 1, {10, 20});
@@ -363,8 +416,9 @@ TEST(ImageToBitmapTest, UnsupportedSpacesAndDepthsGiveMinusFour)
         uint8_t base;
     };
     const Case cases[] = {
-        {LAB, 8, 0},       {SEPARATION, 8, 0}, {PATTERN, 8, 0}, {NONE, 8, 0},        {INDEXED, 8, INDEXED},
-        {INDEXED, 8, LAB}, {GRAY, 3, 0},       {RGB, 12, 0},    {INDEXED, 16, GRAY}, {CALGRAY, 0, 0},
+        // Separation and DeviceN need their tint transform, which family codes lack.
+        {SEPARATION, 8, 0}, {DEVICEN, 8, 0}, {PATTERN, 8, 0},     {NONE, 8, 0},    {INDEXED, 8, INDEXED},
+        {GRAY, 3, 0},       {RGB, 12, 0},    {INDEXED, 16, GRAY}, {CALGRAY, 0, 0},
     };
     for (const Case &c : cases) {
         FakeImage image(c.kind, c.bits, 2, 2, {0, 0, 0, 0, 0, 0, 0, 0});
@@ -383,31 +437,13 @@ TEST(ImageToBitmapTest, AnEmptyGridGivesNullWithCodeZero)
     EXPECT_EQ(code, 0);
 }
 
-TEST(ImageToBitmapTest, MissingDataAndReadyBitmapsLeaveTheSlotAlone)
+TEST(ImageToBitmapTest, MissingDataLeavesTheSlotAlone)
 {
     FakeImage none(GRAY, 8, 2, 2);
     none.hasData = false;
     auto missing = convert(none);
     EXPECT_EQ(missing.bitmap, nullptr);
     EXPECT_EQ(missing.code, 99);
-
-    BitmapInfoHeader header;
-    header.width = 5;
-    header.height = 7;
-    header.bitCount = 24;
-    auto ready = Bitmap::create(header);
-    Bitmap *readyAddress = ready.get();
-    const size_t before = BitmapRegistry::liveCount();
-    BitmapHandle handle = BitmapRegistry::adopt(std::move(ready));
-    FakeImage jpeg(RGB, 8, 100, 100, std::vector<unsigned char>(4));
-    std::memcpy(jpeg.data.data(), &handle, 4);
-    jpeg.lengthOverride = DdbMarker;
-    auto taken = convert(jpeg, 2.0);
-    EXPECT_EQ(taken.bitmap.get(), readyAddress); // unchanged and unscaled
-    EXPECT_EQ(taken.code, 99);
-    EXPECT_EQ(BitmapRegistry::liveCount(), before); // ownership passed to the caller
-    // Converting again without re-decoding finds nothing to take.
-    EXPECT_EQ(convert(jpeg).bitmap, nullptr);
 }
 
 TEST(ImageToBitmapTest, ShortDataReadsMissingSamplesAsZero)
@@ -457,8 +493,7 @@ TEST(ImageToBitmapTest, HugeDeclaredGridsAreRefusedWithoutAllocating)
     EXPECT_EQ(refused.code, -5);
 
     FakeImage beyondInt(RGB, 8, 1, 1, {1, 2, 3});
-    beyondInt.hres = 1e300;
-    EXPECT_EQ(convert(beyondInt).code, -5);
+    EXPECT_EQ(convert(beyondInt, 1e12).code, -5);
 
     // 5000 x 5000 gray is 25 MB: refused with a few bytes, made with all of them.
     FakeImage sparse(GRAY, 8, 5000, 5000, std::vector<unsigned char>(1000, 1));

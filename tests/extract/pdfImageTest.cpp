@@ -4,8 +4,6 @@
 #include "extract/ImageToBitmap.h"
 #include "extract/pdfDocument.h"
 #include "extract/pdfPage.h"
-#include "filters/BitmapRegistry.h"
-#include "filters/DdbMarker.h"
 #include "support/FixtureEncoding.h"
 #include "support/PdfBuilder.h"
 #include "support/TempDir.h"
@@ -119,6 +117,325 @@ TEST(pdfImageTest, IndexedLookupAsStreamOrString)
     }
 }
 
+TEST(pdfImageTest, EncodedDataAndTheFactsForLosslessOutput)
+{
+    for (const bool encrypted : {false, true}) {
+        PdfBuilder pdf;
+        const std::string stored = deflateBytes("ABCDEFGH");
+        const int mask = pdf.addStream("/Type /XObject /Subtype /Image /Width 4 /Height 2 /ColorSpace "
+                                       "/DeviceGray /BitsPerComponent 8",
+                                       "12345678");
+        const int profile = pdf.addStream("/N 3", "profile");
+        const int image = pdf.addStream("/Type /XObject /Subtype /Image /Width 4 /Height 2 /ColorSpace "
+                                        "[/ICCBased " +
+                                            ref(profile) +
+                                            "] /BitsPerComponent 8 /Decode [0 1 0 1 0 1] "
+                                            "/Filter [/FlateDecode] /SMask " +
+                                            ref(mask),
+                                        stored);
+        if (encrypted)
+            pdf.encrypt();
+        OnePage page(pdf, image, "0 0 0 0 0 0 ");
+        pdfImage *drawn = page.image();
+        ASSERT_NE(drawn, nullptr);
+        EXPECT_EQ(drawn->getPixelWidth(), 4);
+        EXPECT_EQ(drawn->getPixelHeight(), 2);
+        std::vector<unsigned char> bytes;
+        std::vector<std::string> filters;
+        ASSERT_TRUE(drawn->getEncodedData(bytes, filters));
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), stored);
+        EXPECT_EQ(filters, std::vector<std::string>{"/FlateDecode"});
+        EXPECT_EQ(drawn->getDecode(), (std::vector<double>{0, 1, 0, 1, 0, 1}));
+        EXPECT_TRUE(drawn->hasDefaultDecode());
+        EXPECT_TRUE(drawn->hasMask());
+        EXPECT_EQ(drawn->getIccComponents(), 3);
+        // Reading the stored bytes leaves the decoded ones intact.
+        int32_t length = 0;
+        unsigned char *decoded = drawn->getData(length);
+        ASSERT_NE(decoded, nullptr);
+        ASSERT_TRUE(drawn->getEncodedData(bytes, filters));
+        EXPECT_EQ(std::string(reinterpret_cast<char *>(decoded), static_cast<size_t>(length)), "ABCDEFGH");
+    }
+}
+
+TEST(pdfImageTest, DecodeArraysThatChangeTheSamplesAreNotDefault)
+{
+    struct Case {
+        const char *entries;
+        bool isDefault;
+    };
+    const Case cases[] = {
+        {"/ColorSpace /DeviceCMYK /BitsPerComponent 8 /Decode [1 0 1 0 1 0 1 0]", false},
+        {"/ColorSpace /DeviceGray /BitsPerComponent 8", true},
+        {"/ColorSpace [/Indexed /DeviceRGB 1 <FF000000FF00>] /BitsPerComponent 4 /Decode [0 15]", true},
+        {"/ColorSpace [/Indexed /DeviceRGB 1 <FF000000FF00>] /BitsPerComponent 4 /Decode [0 1]", false},
+    };
+    for (const Case &c : cases) {
+        PdfBuilder pdf;
+        const int image = pdf.addStream(
+            std::string("/Type /XObject /Subtype /Image /Width 1 /Height 1 ") + c.entries, "xxxx");
+        OnePage page(pdf, image);
+        ASSERT_NE(page.image(), nullptr) << c.entries;
+        EXPECT_EQ(page.image()->hasDefaultDecode(), c.isDefault) << c.entries;
+        EXPECT_FALSE(page.image()->hasMask());
+        EXPECT_EQ(page.image()->getIccComponents(), 0);
+    }
+}
+
+// The top row's pixels as red, green, blue bytes (gray repeated), however
+// the bitmap stores them.
+std::vector<int> topRowRgb(const Bitmap &bitmap)
+{
+    std::vector<int> out;
+    const uint8_t *row = bitmap.row(0);
+    for (int32_t x = 0; x < bitmap.width(); ++x) {
+        if (bitmap.bitCount() == 24) {
+            out.insert(out.end(), {row[3 * x + 2], row[3 * x + 1], row[3 * x]});
+            continue;
+        }
+        unsigned index = row[x];
+        if (bitmap.bitCount() == 1)
+            index = (row[x / 8] >> (7 - x % 8)) & 1;
+        else if (bitmap.bitCount() == 4)
+            index = (row[x / 2] >> (x % 2 == 0 ? 4 : 0)) & 0x0f;
+        const RgbQuad q = index < bitmap.colours.size() ? bitmap.colours[index] : RgbQuad{};
+        out.insert(out.end(), {q.red, q.green, q.blue});
+    }
+    return out;
+}
+
+std::string bytes(std::initializer_list<int> values)
+{
+    std::string out;
+    for (int v : values)
+        out.push_back(static_cast<char>(v));
+    return out;
+}
+
+TEST(pdfImageTest, ColourSpacesConvertToGrayOrRgb)
+{
+    struct Case {
+        const char *what;
+        std::string space; // the /ColorSpace value; "@" stands for the extra object
+        std::string extra; // a stream object's dictionary entries and data, "|" between
+        int width;
+        std::string samples;
+        std::vector<int> rgb;
+        int tolerance;
+    };
+    const std::string toMagenta = "<< /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [0 1 0 0] /N 1 >>";
+    // Five colorants to RGB: the first three inputs are kept.
+    const std::string firstThree =
+        "/FunctionType 4 /Domain [0 1 0 1 0 1 0 1 0 1] /Range [0 1 0 1 0 1]|{ pop pop }";
+    const Case cases[] = {
+        {"Separation to CMYK",
+         "[/Separation /Spot /DeviceCMYK " + toMagenta + "]",
+         "",
+         3,
+         bytes({0, 255, 128}),
+         {255, 255, 255, 255, 0, 255, 255, 127, 255},
+         0},
+        {"DeviceN of five colorants",
+         "[/DeviceN [/A /B /C /D /E] /DeviceRGB @]",
+         firstThree,
+         1,
+         bytes({10, 20, 30, 40, 50}),
+         {10, 20, 30},
+         0},
+        // pdfimages shows these Lab colours as 255 255 254, 1 0 0, 120 119 119,
+        // 205 110 199, 0 83 0 and 246 189 83.
+        {"Lab",
+         "[/Lab << /WhitePoint [0.9505 1 1.089] >>]",
+         "",
+         6,
+         bytes({255, 128, 128, 0, 128, 128, 128, 128, 128, 153, 191, 89, 77, 77, 179, 204, 140, 204}),
+         {255, 255, 254, 1, 0, 0, 120, 119, 119, 205, 110, 199, 0, 83, 0, 246, 189, 83},
+         8},
+        {"CalRGB as RGB",
+         "[/CalRGB << /WhitePoint [0.9505 1 1.089] /Gamma [2.2 2.2 2.2] >>]",
+         "",
+         1,
+         bytes({10, 20, 30}),
+         {10, 20, 30},
+         0},
+        {"CalGray as gray",
+         "[/CalGray << /WhitePoint [0.9505 1 1.089] >>]",
+         "",
+         2,
+         bytes({10, 200}),
+         {10, 10, 10, 200, 200, 200},
+         0},
+        {"ICCBased without /N takes its alternate",
+         "[/ICCBased @]",
+         "/Alternate /DeviceGray|profile",
+         2,
+         bytes({10, 200}),
+         {10, 10, 10, 200, 200, 200},
+         0},
+        {"ICCBased CMYK", "[/ICCBased @]", "/N 4|profile", 1, bytes({0, 255, 0, 0}), {255, 0, 255}, 0},
+        {"Indexed over Separation",
+         "[/Indexed [/Separation /Spot /DeviceCMYK " + toMagenta + "] 1 <00FF>]",
+         "",
+         2,
+         bytes({1, 0}),
+         {255, 0, 255, 255, 255, 255},
+         0},
+        {"Indexed over Lab",
+         "[/Indexed [/Lab << /WhitePoint [0.9505 1 1.089] >>] 0 <FF8080>]",
+         "",
+         1,
+         bytes({0}),
+         {255, 255, 254},
+         2},
+    };
+    for (const Case &c : cases) {
+        PdfBuilder pdf;
+        std::string space = c.space;
+        if (!c.extra.empty()) {
+            const size_t bar = c.extra.find('|');
+            const int extra = pdf.addStream(c.extra.substr(0, bar), c.extra.substr(bar + 1));
+            space.replace(space.find('@'), 1, ref(extra));
+        }
+        const int image = pdf.addStream("/Type /XObject /Subtype /Image /Width " + std::to_string(c.width) +
+                                            " /Height 1 /BitsPerComponent 8 /ColorSpace " + space,
+                                        c.samples);
+        OnePage page(pdf, image);
+        ASSERT_NE(page.image(), nullptr) << c.what;
+        int code = 99;
+        auto bitmap = imageToBitmap(*page.image(), 1.0, &code);
+        ASSERT_NE(bitmap, nullptr) << c.what << " code " << code;
+        const std::vector<int> got = topRowRgb(*bitmap);
+        ASSERT_EQ(got.size(), c.rgb.size()) << c.what;
+        for (size_t i = 0; i < got.size(); ++i)
+            EXPECT_NEAR(got[i], c.rgb[i], c.tolerance) << c.what << " byte " << i;
+        EXPECT_TRUE(bitmap->iccProfile.empty()) << c.what;
+    }
+}
+
+TEST(pdfImageTest, IccBasedSamplesKeepTheirProfile)
+{
+    for (const int n : {1, 3}) {
+        PdfBuilder pdf;
+        const int profile = pdf.addStream("/N " + std::to_string(n) + " /Filter /FlateDecode",
+                                          deflateBytes("an ICC profile"));
+        const int image =
+            pdf.addStream("/Type /XObject /Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8 "
+                          "/ColorSpace [/ICCBased " +
+                              ref(profile) + "]",
+                          bytes({10, 20, 30}).substr(0, static_cast<size_t>(n)));
+        OnePage page(pdf, image);
+        ASSERT_NE(page.image(), nullptr);
+        auto bitmap = imageToBitmap(*page.image(), 1.0, nullptr);
+        ASSERT_NE(bitmap, nullptr);
+        EXPECT_EQ(std::string(bitmap->iccProfile.begin(), bitmap->iccProfile.end()), "an ICC profile");
+        const std::vector<int> expected =
+            n == 1 ? std::vector<int>{10, 10, 10} : std::vector<int>{10, 20, 30};
+        EXPECT_EQ(topRowRgb(*bitmap), expected);
+    }
+}
+
+TEST(pdfImageTest, MasksBecomeTheAlphaChannel)
+{
+    struct Case {
+        const char *what;
+        std::string maskEntry; // "@" stands for the mask object
+        std::string maskDictionary;
+        std::string maskData;
+        std::string samples;        // 2 x 2 RGB
+        std::vector<uint8_t> alpha; // stored bottom row first
+        std::vector<int> topRow;
+    };
+    const std::string red4 = bytes({255, 0, 0, 255, 0, 0, 0, 0, 255, 0, 0, 255});
+    const Case cases[] = {
+        {"soft mask",
+         "/SMask @",
+         "/ColorSpace /DeviceGray /BitsPerComponent 8 /Width 2 /Height 2",
+         bytes({0, 64, 128, 255}),
+         red4,
+         {128, 255, 0, 64},
+         {255, 0, 0, 255, 0, 0}},
+        {"soft mask of another size",
+         "/SMask @",
+         "/ColorSpace /DeviceGray /BitsPerComponent 8 /Width 1 /Height 2",
+         bytes({0, 200}),
+         red4,
+         {200, 200, 0, 0},
+         {255, 0, 0, 255, 0, 0}},
+        {"stencil mask: a set bit masks out",
+         "/Mask @",
+         "/ImageMask true /Width 2 /Height 2",
+         bytes({0x40, 0x80}),
+         red4,
+         {0, 255, 255, 0},
+         {255, 0, 0, 255, 0, 0}},
+        {"stencil mask with /Decode [1 0]",
+         "/Mask @",
+         "/ImageMask true /Decode [1 0] /Width 2 /Height 2",
+         bytes({0x40, 0x80}),
+         red4,
+         {255, 0, 0, 255},
+         {255, 0, 0, 255, 0, 0}},
+        {"colour key", "/Mask [250 255 0 5 0 5]", "", "", red4, {255, 255, 0, 0}, {255, 0, 0, 255, 0, 0}},
+        // Premultiplied with white: black at half opacity is stored as 128.
+        {"matte",
+         "/SMask @",
+         "/ColorSpace /DeviceGray /BitsPerComponent 8 /Width 2 /Height 2 /Matte [1 1 1]",
+         bytes({128, 255, 255, 255}),
+         bytes({128, 128, 128, 0, 0, 255, 0, 0, 255, 0, 0, 255}),
+         {255, 255, 128, 255},
+         {2, 2, 2, 0, 0, 255}},
+    };
+    for (const Case &c : cases) {
+        PdfBuilder pdf;
+        std::string entry = c.maskEntry;
+        if (entry.find('@') != std::string::npos) {
+            const int mask = pdf.addStream("/Type /XObject /Subtype /Image " + c.maskDictionary, c.maskData);
+            entry.replace(entry.find('@'), 1, ref(mask));
+        }
+        const int image = pdf.addStream(
+            "/Type /XObject /Subtype /Image /Width 2 /Height 2 /BitsPerComponent 8 /ColorSpace /DeviceRGB " +
+                entry,
+            c.samples);
+        OnePage page(pdf, image);
+        ASSERT_NE(page.image(), nullptr) << c.what;
+        auto bitmap = imageToBitmap(*page.image(), 1.0, nullptr);
+        ASSERT_NE(bitmap, nullptr) << c.what;
+        EXPECT_EQ(bitmap->alpha, c.alpha) << c.what;
+        const std::vector<int> top = topRowRgb(*bitmap);
+        for (size_t i = 0; i < c.topRow.size(); ++i)
+            EXPECT_NEAR(top[i], c.topRow[i], 1) << c.what << " byte " << i;
+    }
+
+    // Without a mask the image stays opaque.
+    PdfBuilder pdf;
+    const int image = pdf.addStream("/Type /XObject /Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8 "
+                                    "/ColorSpace /DeviceGray",
+                                    bytes({7}));
+    OnePage page(pdf, image);
+    ASSERT_NE(page.image(), nullptr);
+    auto bitmap = imageToBitmap(*page.image(), 1.0, nullptr);
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_TRUE(bitmap->alpha.empty());
+}
+
+TEST(pdfImageTest, ADegeneratePlacementKeepsTheDictionaryGrid)
+{
+    for (const std::string matrix : {"2 0 0 0 0 0", "0 0 0 0 0 0", "0 0 0 5 0 0"}) {
+        PdfBuilder pdf;
+        const int image =
+            pdf.addStream("/Type /XObject /Subtype /Image /Width 3 /Height 2 /BitsPerComponent 8 "
+                          "/ColorSpace /DeviceGray",
+                          "ABCDEF");
+        OnePage page(pdf, image, matrix);
+        ASSERT_NE(page.image(), nullptr) << matrix;
+        auto bitmap = imageToBitmap(*page.image(), 1.0, nullptr);
+        ASSERT_NE(bitmap, nullptr) << matrix;
+        EXPECT_EQ(bitmap->width(), 3);
+        EXPECT_EQ(bitmap->height(), 2);
+        EXPECT_EQ(std::string(reinterpret_cast<const char *>(bitmap->row(1)), 3), "DEF");
+    }
+}
+
 TEST(pdfImageTest, UndecodableDataIsNull)
 {
     PdfBuilder pdf;
@@ -135,7 +452,7 @@ TEST(pdfImageTest, UndecodableDataIsNull)
     EXPECT_EQ(code, 99);
 }
 
-TEST(pdfImageTest, JpegImagesHandTheirBitmapToTheCaller)
+TEST(pdfImageTest, JpegImagesGiveTheirSamples)
 {
     PdfBuilder pdf;
     const int image =
@@ -145,24 +462,21 @@ TEST(pdfImageTest, JpegImagesHandTheirBitmapToTheCaller)
     OnePage page(pdf, image);
     pdfImage *drawn = page.image();
     ASSERT_NE(drawn, nullptr);
-    const size_t before = BitmapRegistry::liveCount();
     int32_t length = 0;
-    ASSERT_NE(drawn->getData(length), nullptr);
-    EXPECT_EQ(length, DdbMarker);
+    const unsigned char *samples = drawn->getData(length);
+    ASSERT_NE(samples, nullptr);
+    ASSERT_EQ(length, 64);
+    EXPECT_NEAR(samples[27], 200, 2);
     int code = 99;
     auto bitmap = imageToBitmap(*drawn, 1.0, &code);
     ASSERT_NE(bitmap, nullptr);
-    EXPECT_EQ(code, 99);
+    EXPECT_EQ(code, IMAGETOBITMAP_OK);
     EXPECT_EQ(bitmap->width(), 8);
     EXPECT_NEAR(bitmap->row(3)[3], 200, 2);
-    EXPECT_EQ(BitmapRegistry::liveCount(), before);
-    // Once released, the image decodes again into a fresh bitmap.
+    // Once released, the image decodes again.
     drawn->releaseData();
-    auto again = imageToBitmap(*drawn, 1.0, &code);
-    ASSERT_NE(again, nullptr);
-    EXPECT_NE(again.get(), bitmap.get());
+    EXPECT_NE(imageToBitmap(*drawn, 1.0, &code), nullptr);
     drawn->releaseData();
-    EXPECT_EQ(BitmapRegistry::liveCount(), before);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "extract/xmlDocument.h"
 
+#include "content/PageTree.h"
 #include "extract/xmlPage.h"
 #include "pdf/PDFXDictionary.h"
 #include "support/PdfBuilder.h"
@@ -130,7 +131,7 @@ TEST(xmlDocumentTest, DeepTreesStopAtTheDepthBound)
 {
     TempDir dir;
     PdfBuilder pdf;
-    const int depth = xmlDocument::maxTreeDepth + 50;
+    const int depth = maxPageTreeDepth + 50;
     std::vector<int> nodes;
     for (int i = 0; i < depth; ++i)
         nodes.push_back(pdf.reserve());

@@ -1,6 +1,7 @@
 #include "extract/xmlPage.h"
 
 #include "content/ColorSpaceKind.h"
+#include "content/PageAnalysis.h"
 #include "extract/pdfDocument.h"
 #include "extract/xmlDocument.h"
 #include "support/PdfBuilder.h"
@@ -75,18 +76,28 @@ TEST(xmlPageTest, DistinctImagesInFirstDrawnOrder)
     }
 }
 
-TEST(xmlPageTest, RotatedPageTurnsThePlacement)
+TEST(xmlPageTest, RotatedPageTurnsThePlacementExactly)
 {
-    PdfBuilder pdf;
-    const int image = grayImage(pdf);
-    pdf.addPage("200 0 0 100 10 20 cm /Im1 Do", "/XObject << /Im1 " + ref(image) + " >>", "/Rotate 90");
-    Opened opened;
-    openBuilt(pdf, opened);
-    pdfImage *drawn = opened.page(0)->getImage(0);
-    ASSERT_NE(drawn, nullptr);
-    EXPECT_NEAR(drawn->getWidth(), 200, 1e-9);
-    EXPECT_NEAR(drawn->getHeight(), 100, 1e-9);
-    EXPECT_NEAR(drawn->record().rotate, -90, 1e-9);
+    // Rotations round to whole degrees and quarter turns are exact, so sizes
+    // and angles carry no rounding residue such as 6.1e-17.
+    struct Case {
+        const char *rotate;
+        double angle;
+    };
+    const Case cases[] = {{"90", -90}, {"450", -90}, {"89.6", -90}, {"-90", 90}, {"270", 90}, {"0", 0}};
+    for (const Case &c : cases) {
+        PdfBuilder pdf;
+        const int image = grayImage(pdf);
+        pdf.addPage("200 0 0 100 10 20 cm /Im1 Do", "/XObject << /Im1 " + ref(image) + " >>",
+                    std::string("/Rotate ") + c.rotate);
+        Opened opened;
+        openBuilt(pdf, opened);
+        pdfImage *drawn = opened.page(0)->getImage(0);
+        ASSERT_NE(drawn, nullptr) << c.rotate;
+        EXPECT_EQ(drawn->getWidth(), 200) << c.rotate;
+        EXPECT_EQ(drawn->getHeight(), 100) << c.rotate;
+        EXPECT_EQ(drawn->record().rotate, c.angle) << c.rotate;
+    }
 }
 
 TEST(xmlPageTest, ResourcesAndRotationComeThroughTheParents)
@@ -136,6 +147,32 @@ TEST(xmlPageTest, AnalysesOnceUntilReleasedAndThenAgain)
     EXPECT_NE(page->getImage(0), nullptr);
 }
 
+TEST(xmlPageTest, ImageTotalAnalysesEachPageOnceAndKeepsIt)
+{
+    PdfBuilder pdf;
+    const int image = grayImage(pdf);
+    const int other = grayImage(pdf);
+    const std::string resources = "/XObject << /Im1 " + ref(image) + " /Im2 " + ref(other) + " >>";
+    pdf.addPage("q 10 0 0 10 0 0 cm /Im1 Do Q q 10 0 0 10 0 0 cm /Im2 Do Q", resources);
+    pdf.addPage("0 0 5 5 re f", resources);
+    pdf.addPage("q 10 0 0 10 0 0 cm /Im2 Do Q", resources);
+    Opened opened;
+    openBuilt(pdf, opened);
+    int calls = 0;
+    EXPECT_EQ(opened.document.getImageTotal([&] { ++calls; }), 3);
+    EXPECT_EQ(calls, 3);
+    pdfImage *first = opened.page(0)->getImage(0);
+    for (int32_t p = 0; p < 3; ++p)
+        EXPECT_TRUE(opened.page(p)->page().analysed) << p;
+    // Counting again reuses the kept analyses: the same handles come back.
+    EXPECT_EQ(opened.document.getImageTotal(), 3);
+    EXPECT_EQ(opened.page(0)->getImage(0), first);
+    // Images only: no texts, arts or words are built for extraction.
+    EXPECT_EQ(opened.page(1)->page().arts.count(), 0);
+    pdfDocument empty;
+    EXPECT_EQ(empty.getImageTotal(), 0);
+}
+
 TEST(xmlPageTest, PageWithoutContentsIsLookedAtAgainOnEveryQuery)
 {
     PdfBuilder pdf;
@@ -166,8 +203,9 @@ TEST(xmlPageTest, KeepsOnlyTheSummarisedArtsAndWrapsTextsAndWords)
     Opened opened;
     openBuilt(pdf, opened);
     pdfPage *page = opened.page(0);
-    EXPECT_EQ(page->getImageCount(), 0);
     xmlPage &model = page->page();
+    model.contentKinds = PAGE_EVERYTHING;
+    EXPECT_EQ(page->getImageCount(), 0);
     // Gray fills keep their lowest and highest; the single RGB fill is kept once.
     ASSERT_EQ(model.arts.count(), 3);
     std::vector<std::pair<int, double>> fills;

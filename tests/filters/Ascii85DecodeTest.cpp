@@ -10,16 +10,15 @@ namespace
 
 bool decode(const std::string &input, std::string &result)
 {
-    FilterBuffer out;
-    int32_t outLength = -1;
-    const bool ok = ascii85Decode(reinterpret_cast<const unsigned char *>(input.data()),
-                                  static_cast<int32_t>(input.size()), out, outLength);
+    DecodedBytes out;
+    const bool ok =
+        ascii85Decode(reinterpret_cast<const unsigned char *>(input.data()), input.size(), SIZE_MAX, out);
     if (ok) {
-        EXPECT_NE(out, nullptr);
-        result.assign(reinterpret_cast<const char *>(out.get()), static_cast<size_t>(outLength));
+        EXPECT_NE(out.data, nullptr);
+        result.assign(reinterpret_cast<const char *>(out.data.get()), out.length);
     } else {
-        EXPECT_EQ(out, nullptr);
-        EXPECT_EQ(outLength, 0);
+        EXPECT_EQ(out.data, nullptr);
+        EXPECT_EQ(out.length, 0u);
     }
     return ok;
 }
@@ -54,8 +53,11 @@ INSTANTIATE_TEST_SUITE_P(
         A85Case{"ZBetweenGroups", "FCfN8zFCfN8~>", true, std::string("test\0\0\0\0test", 12)},
         A85Case{"LineBreaksBetweenGroups", "FCfN8\r\nFCfN8\n~>", true, "testtest"},
         A85Case{"Empty", "", true, ""}, A85Case{"EndMarkOnly", "~>", true, ""},
-        A85Case{"SpaceBetweenGroups", "FCfN8 FCfN8~>", false, ""},
-        A85Case{"TabInsideGroup", "FC\tfN8~>", false, ""},
+        // White space anywhere is skipped, as mutool and ImageMagick write
+        // line breaks every few dozen characters.
+        A85Case{"SpaceBetweenGroups", "FCfN8 FCfN8~>", true, "testtest"},
+        A85Case{"TabInsideGroup", "FC\tfN8~>", true, "test"},
+        A85Case{"EveryWhiteSpaceInsideGroup", std::string("F\0C\f f\rN\n8~>", 12), true, "test"},
         A85Case{"SingleCharacterBeforeEndMark", "FCfN8F~>", false, ""},
         A85Case{"SingleCharacterAtEndOfData", "F", false, ""}, A85Case{"ZInsideGroup", "FCzN8~>", false, ""},
         A85Case{"OutOfRange", "FCfNv~>", false, ""}, A85Case{"LoneTilde", "FC~", false, ""}),
@@ -104,12 +106,17 @@ TEST(Ascii85Decode, ManyZGroupsOutgrowTheInput)
     EXPECT_EQ(result, std::string(40000, '\0') + "test");
 }
 
-TEST(Ascii85Decode, RefusesNegativeLength)
+TEST(Ascii85Decode, StopsAtTheOutputLimit)
 {
-    const unsigned char data[] = "z";
-    FilterBuffer out;
-    int32_t outLength = 0;
-    EXPECT_FALSE(ascii85Decode(data, -12345, out, outLength));
+    DecodedBytes out;
+    const std::string input = std::string(1000, 'z') + "~>";
+    ASSERT_TRUE(ascii85Decode(reinterpret_cast<const unsigned char *>(input.data()), input.size(), 10, out));
+    EXPECT_EQ(out.length, 10u);
+    EXPECT_TRUE(out.truncated);
+    ASSERT_TRUE(
+        ascii85Decode(reinterpret_cast<const unsigned char *>(input.data()), input.size(), 4000, out));
+    EXPECT_EQ(out.length, 4000u);
+    EXPECT_FALSE(out.truncated);
 }
 
 } // namespace

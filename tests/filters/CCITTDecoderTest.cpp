@@ -58,13 +58,12 @@ std::unique_ptr<PDFXDictionary> faxParams(double k, double columns)
 
 bool decode(const PDFXDictionary *params, const Bytes &input, Bytes &out)
 {
-    FilterBuffer buffer;
-    int32_t length = -1;
-    const bool ok = ccittFaxDecode(params, input.data(), static_cast<int32_t>(input.size()), buffer, length);
-    out.assign(buffer.get(), buffer.get() + length);
+    DecodedBytes decoded;
+    const bool ok = ccittFaxDecode(params, input.data(), input.size(), SIZE_MAX, decoded);
+    out.assign(decoded.data.get(), decoded.data.get() + decoded.length);
     if (!ok) {
-        EXPECT_EQ(buffer, nullptr);
-        EXPECT_EQ(length, 0);
+        EXPECT_EQ(decoded.data, nullptr);
+        EXPECT_EQ(decoded.length, 0u);
     }
     return ok;
 }

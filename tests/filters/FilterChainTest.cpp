@@ -1,6 +1,5 @@
-#include "filters/Filter.h"
+#include "filters/FilterDecoder.h"
 
-#include "filters/DdbMarker.h"
 #include "pdf/PDFXBoolean.h"
 #include "pdf/PDFXDictionary.h"
 #include "pdf/PDFXNumber.h"
@@ -13,20 +12,14 @@
 namespace
 {
 
-bool apply(const char *name, const std::string &input, std::string &result, int32_t length)
-{
-    FilterBuffer out;
-    int32_t outLength = -1;
-    const bool ok = applyFilter(name, nullptr, reinterpret_cast<const unsigned char *>(input.data()), length,
-                                out, outLength);
-    if (ok)
-        result.assign(reinterpret_cast<const char *>(out.get()), static_cast<size_t>(outLength));
-    return ok;
-}
-
 bool apply(const char *name, const std::string &input, std::string &result)
 {
-    return apply(name, input, result, static_cast<int32_t>(input.size()));
+    DecodedBytes out;
+    const bool ok = FilterDecoder::standard().apply(
+        name, nullptr, reinterpret_cast<const unsigned char *>(input.data()), input.size(), SIZE_MAX, out);
+    if (ok)
+        result.assign(reinterpret_cast<const char *>(out.data.get()), out.length);
+    return ok;
 }
 
 TEST(FilterChain, DispatchesByFullName)
@@ -74,12 +67,13 @@ TEST(FilterChain, FaxRowsReadZeroAsBlackUnlessBlackIsOne)
             flag->value = c.blackIs1;
             params.add(copyKey("/BlackIs1"), flag);
         }
-        FilterBuffer out;
-        int32_t length = 0;
-        ASSERT_TRUE(applyFilter("/CCITTFaxDecode", &params, fax, sizeof fax, out, length)) << c.blackIs1;
-        ASSERT_EQ(length, 2);
-        EXPECT_EQ(out[0], c.white) << c.blackIs1;
-        EXPECT_EQ(out[1], c.white) << c.blackIs1;
+        DecodedBytes out;
+        ASSERT_TRUE(
+            FilterDecoder::standard().apply("/CCITTFaxDecode", &params, fax, sizeof fax, SIZE_MAX, out))
+            << c.blackIs1;
+        ASSERT_EQ(out.length, 2u);
+        EXPECT_EQ(out.data[0], c.white) << c.blackIs1;
+        EXPECT_EQ(out.data[1], c.white) << c.blackIs1;
     }
 }
 
@@ -101,22 +95,10 @@ TEST(FilterChain, UnknownAndAbbreviatedNamesFail)
         std::string result;
         EXPECT_FALSE(apply(name, "4142>", result)) << name;
     }
-    FilterBuffer out;
-    int32_t outLength = 7;
-    EXPECT_FALSE(applyFilter(nullptr, nullptr, nullptr, 0, out, outLength));
-    EXPECT_EQ(outLength, 0);
-}
-
-TEST(FilterChain, FiltersRefuseTheMarkerLengthOfADctResult)
-{
-    // A filter listed after /DCTDecode receives the held length, DdbMarker.
-    const char *names[] = {"/ASCIIHexDecode", "/ASCII85Decode", "/FlateDecode", "/RunLengthDecode",
-                           "/DCTDecode"};
-    const std::string handle(4, '\x01');
-    for (const char *name : names) {
-        std::string result;
-        EXPECT_FALSE(apply(name, handle, result, DdbMarker)) << name;
-    }
+    DecodedBytes out;
+    out.length = 7;
+    EXPECT_FALSE(FilterDecoder::standard().apply(nullptr, nullptr, nullptr, 0, SIZE_MAX, out));
+    EXPECT_EQ(out.length, 0u);
 }
 
 } // namespace

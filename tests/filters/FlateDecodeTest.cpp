@@ -16,19 +16,21 @@ std::string compress(const std::string &plain, int level = Z_DEFAULT_COMPRESSION
     return deflateBytes(plain, level);
 }
 
-bool inflateText(const std::string &input, std::string &result)
+bool inflateText(const std::string &input, std::string &result, size_t limit = SIZE_MAX,
+                 bool *truncated = nullptr)
 {
-    FilterBuffer out;
-    int32_t outLength = -1;
-    const bool ok = flateDecode(reinterpret_cast<const unsigned char *>(input.data()),
-                                static_cast<int32_t>(input.size()), out, outLength);
+    DecodedBytes out;
+    const bool ok =
+        flateDecode(reinterpret_cast<const unsigned char *>(input.data()), input.size(), limit, out);
     if (ok) {
-        EXPECT_NE(out, nullptr);
-        result.assign(reinterpret_cast<const char *>(out.get()), static_cast<size_t>(outLength));
+        EXPECT_NE(out.data, nullptr);
+        result.assign(reinterpret_cast<const char *>(out.data.get()), out.length);
     } else {
-        EXPECT_EQ(out, nullptr);
-        EXPECT_EQ(outLength, 0);
+        EXPECT_EQ(out.data, nullptr);
+        EXPECT_EQ(out.length, 0u);
     }
+    if (truncated != nullptr)
+        *truncated = out.truncated;
     return ok;
 }
 
@@ -96,39 +98,27 @@ TEST(FlateDecode, FailsWhenNothingInflates)
     }
 }
 
-TEST(FlateDecode, RefusesOutputBeyondOneGibibyte)
+TEST(FlateDecode, StopsAtTheOutputLimit)
 {
-    // About 1 MB of deflate data that inflates to more than 1 GiB of zeros.
-    const size_t chunk = 1 << 20;
-    const std::vector<Bytef> zeros(chunk, 0);
-    std::string packed;
-    z_stream zs{};
-    ASSERT_EQ(deflateInit(&zs, 1), Z_OK);
-    std::vector<Bytef> buffer(1 << 16);
-    const int chunks = 1025 + 8;
-    for (int i = 0; i < chunks; ++i) {
-        zs.next_in = const_cast<Bytef *>(zeros.data());
-        zs.avail_in = static_cast<uInt>(chunk);
-        const int flush = i + 1 == chunks ? Z_FINISH : Z_NO_FLUSH;
-        do {
-            zs.next_out = buffer.data();
-            zs.avail_out = static_cast<uInt>(buffer.size());
-            deflate(&zs, flush);
-            packed.append(reinterpret_cast<const char *>(buffer.data()), buffer.size() - zs.avail_out);
-        } while (zs.avail_out == 0);
-    }
-    deflateEnd(&zs);
-
+    // 64 MiB of zeros in about 64 KB of deflate data: asked for 12 KiB, the
+    // filter inflates no further and says that more would follow.
+    std::string zeros(size_t(64) << 20, '\0');
+    const std::string packed = compress(zeros, 9);
+    zeros.clear();
     std::string result;
-    EXPECT_FALSE(inflateText(packed, result));
-}
+    bool truncated = false;
+    ASSERT_TRUE(inflateText(packed, result, 12288, &truncated));
+    EXPECT_EQ(result, std::string(12288, '\0'));
+    EXPECT_TRUE(truncated);
 
-TEST(FlateDecode, RefusesNegativeLength)
-{
-    const std::string packed = compress("abc");
-    FilterBuffer out;
-    int32_t outLength = 0;
-    EXPECT_FALSE(flateDecode(reinterpret_cast<const unsigned char *>(packed.data()), -12345, out, outLength));
+    // Exactly as long as the limit: nothing more follows.
+    const std::string text = sampleText(5000);
+    ASSERT_TRUE(inflateText(compress(text), result, text.size(), &truncated));
+    EXPECT_EQ(result, text);
+    EXPECT_FALSE(truncated);
+    ASSERT_TRUE(inflateText(compress(text), result, text.size() - 1, &truncated));
+    EXPECT_EQ(result, text.substr(0, text.size() - 1));
+    EXPECT_TRUE(truncated);
 }
 
 } // namespace

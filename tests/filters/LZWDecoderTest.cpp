@@ -49,10 +49,9 @@ Bytes bytesOf(const std::string &text)
 
 bool decode(const Bytes &input, Bytes &out)
 {
-    FilterBuffer buffer;
-    int32_t length = -1;
-    const bool ok = lzwDecode(input.data(), static_cast<int32_t>(input.size()), buffer, length);
-    out.assign(buffer.get(), buffer.get() + (ok ? length : 0));
+    DecodedBytes decoded;
+    const bool ok = lzwDecode(nullptr, input.data(), input.size(), SIZE_MAX, decoded);
+    out.assign(decoded.data.get(), decoded.data.get() + (ok ? decoded.length : 0));
     return ok;
 }
 

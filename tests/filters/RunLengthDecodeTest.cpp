@@ -20,13 +20,11 @@ class RunLengthDecodeTest : public testing::TestWithParam<RunCase>
 TEST_P(RunLengthDecodeTest, Decodes)
 {
     const RunCase &c = GetParam();
-    FilterBuffer out;
-    int32_t outLength = -1;
-    ASSERT_TRUE(runLengthDecode(reinterpret_cast<const unsigned char *>(c.input.data()),
-                                static_cast<int32_t>(c.input.size()), out, outLength));
-    ASSERT_NE(out, nullptr);
-    EXPECT_EQ(std::string(reinterpret_cast<const char *>(out.get()), static_cast<size_t>(outLength)),
-              c.expected);
+    DecodedBytes out;
+    ASSERT_TRUE(runLengthDecode(reinterpret_cast<const unsigned char *>(c.input.data()), c.input.size(),
+                                SIZE_MAX, out));
+    ASSERT_NE(out.data, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(out.data.get()), out.length), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -66,25 +64,22 @@ INSTANTIATE_TEST_SUITE_P(
                     RunCase{"Empty", "", ""}),
     [](const testing::TestParamInfo<RunCase> &info) { return std::string(info.param.name); });
 
-TEST(RunLengthDecode, RefusesOutputBeyondOneGibibyte)
+TEST(RunLengthDecode, StopsAtTheOutputLimit)
 {
-    // 128 bytes from every two input bytes: 17 MB of input ask for just over 1 GiB.
+    // 128 bytes from every two input bytes: the output stops at the limit
+    // and is marked truncated, without allocating for the rest.
     std::string input;
-    for (int i = 0; i < (1 << 23) + 1; ++i)
+    for (int i = 0; i < 1000; ++i)
         input += "\x81x";
-    FilterBuffer out;
-    int32_t outLength = 0;
-    EXPECT_FALSE(runLengthDecode(reinterpret_cast<const unsigned char *>(input.data()),
-                                 static_cast<int32_t>(input.size()), out, outLength));
-    EXPECT_EQ(out, nullptr);
-}
-
-TEST(RunLengthDecode, RefusesNegativeLength)
-{
-    const unsigned char data[] = {0x00, 0x41};
-    FilterBuffer out;
-    int32_t outLength = 0;
-    EXPECT_FALSE(runLengthDecode(data, -1, out, outLength));
+    DecodedBytes out;
+    ASSERT_TRUE(
+        runLengthDecode(reinterpret_cast<const unsigned char *>(input.data()), input.size(), 1000, out));
+    EXPECT_EQ(out.length, 1000u);
+    EXPECT_TRUE(out.truncated);
+    ASSERT_TRUE(
+        runLengthDecode(reinterpret_cast<const unsigned char *>(input.data()), input.size(), 128000, out));
+    EXPECT_EQ(out.length, 128000u);
+    EXPECT_FALSE(out.truncated);
 }
 
 } // namespace

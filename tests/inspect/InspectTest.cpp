@@ -11,8 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -511,17 +514,23 @@ TEST(Inspect, FilesThatDoNotOpenGiveTheOpenResultWithoutCallingBack)
     std::ofstream(dir.file("garbage.pdf"), std::ios::binary) << "%PDF-1.4\n1 0 obj << /A [ >> endobj\n";
     std::ofstream(dir.file("deep.pdf"), std::ios::binary)
         << "%PDF-1.4\n1 0 obj " << std::string(100000, '[') << " endobj\n";
+    // A read error (our own memory at offset 0), a FIFO without writer and an
+    // endless device: the host keeps running and nothing blocks.
+    std::filesystem::create_symlink("/proc/self/mem", dir.file("mem.pdf"));
+    std::filesystem::create_symlink("/dev/zero", dir.file("zero.pdf"));
+    ASSERT_EQ(::mkfifo(dir.file("fifo.pdf").c_str(), 0600), 0);
     const struct {
         std::string path;
         int expected;
     } cases[] = {
-        {dir.file("missing.pdf"), 1},
-        {dir.path().string(), 1},
-        {dir.file("garbage.pdf"), 1},
-        {dir.file("deep.pdf"), 2},
+        {dir.file("missing.pdf"), 1}, {dir.path().string(), 1}, {dir.file("garbage.pdf"), 1},
+        {dir.file("deep.pdf"), 2},    {dir.file("mem.pdf"), 1}, {dir.file("zero.pdf"), 1},
+        {dir.file("fifo.pdf"), 1},
     };
     for (const auto &c : cases) {
+        testing::internal::CaptureStdout();
         const Report report = runReport(c.path);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << c.path;
         EXPECT_EQ(report.result, c.expected) << c.path;
         EXPECT_TRUE(report.fragments.empty()) << c.path;
     }

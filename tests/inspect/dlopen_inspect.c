@@ -1,5 +1,6 @@
 /* Loads the shared report library with dlopen, looks up _Inspect and runs a
- * report whose callback stops on its third fragment.
+ * report whose callback stops on its third fragment, then the same report
+ * through InspectWithPassword.
  * Usage: dlopen_inspect LIBRARY.so SCRATCH.pdf (the PDF is written here). */
 #include <dlfcn.h>
 #include <stdio.h>
@@ -7,6 +8,8 @@
 
 typedef int (*InspectCallback)(const char *fragment, void *userData);
 typedef int (*InspectFunction)(const char *path, InspectCallback callback, void *userData);
+typedef int (*InspectWithPasswordFunction)(const char *path, const char *password, InspectCallback callback,
+                                           void *userData);
 
 struct Seen {
     int calls;
@@ -101,6 +104,20 @@ int main(int argc, char **argv)
     const int absent = inspect("/nonexistent/missing.pdf", countAll, &missing);
     if (absent != 1 || missing.calls != 0) {
         fprintf(stderr, "missing file: result %d after %d calls\n", absent, missing.calls);
+        ++failures;
+    }
+
+    InspectWithPasswordFunction withPassword;
+    *(void **)&withPassword = dlsym(library, "InspectWithPassword");
+    if (withPassword == NULL) {
+        fprintf(stderr, "dlsym: %s\n", dlerror());
+        return 1;
+    }
+    /* An unencrypted file reads the same whatever the password. */
+    struct Seen again = {0, ""};
+    const int same = withPassword(argv[2], "any password", countAll, &again);
+    if (same != 0 || again.calls != whole.calls) {
+        fprintf(stderr, "report with password: result %d after %d calls\n", same, again.calls);
         ++failures;
     }
 

@@ -100,7 +100,11 @@ TEST(PDFLexerTest, RulesAndTheirPriorityInTheBody)
         {"+3", {INTEGER}, "+"},
         {"5.", {INTEGER}, "."},
         {".5", {INTEGER}, "."},
-        {"<41 42>", {INTEGER, INTEGER}, "<>"},
+        // White space inside a hex string, line breaks included.
+        {"<41 42>", {STRING}, ""},
+        {"<41\r\n42\f\t>", {STRING}, ""},
+        {"<<41 42>>", {DICT_BEGIN, INTEGER, INTEGER, DICT_END}, ""},
+        {"<41 x>", {INTEGER}, "<x>"},
         {"truex", {BOOLEAN}, "x"},
         {"nullendobj", {NULL_VALUE, ENDOBJ}, ""},
         {"trailer<<>>startxref%%EOF xref", {TRAILER, DICT_BEGIN, DICT_END, STARTXREF, EOF_MARKER, XREF}, ""},
@@ -432,17 +436,17 @@ class BrokenBuffer : public std::streambuf
     int_type underflow() override { throw std::ios_base::failure("device error"); }
 };
 
-TEST(PDFLexerTest, HardReadErrorIsFatal)
+TEST(PDFLexerTest, HardReadErrorEndsTheInputAndIsRecorded)
 {
-    EXPECT_EXIT(
-        {
-            BrokenBuffer buffer;
-            std::istream in(&buffer);
-            PDFLexer lexer(&in);
-            TokenValue value;
-            lexer.nextToken(value);
-        },
-        testing::ExitedWithCode(2), "input in flex scanner failed");
+    BrokenBuffer buffer;
+    std::istream in(&buffer);
+    PDFLexer lexer(&in);
+    TokenValue value;
+    EXPECT_EQ(lexer.nextToken(value), 0);
+    EXPECT_TRUE(lexer.readFailed);
+    EXPECT_EQ(lexer.nextToken(value), 0);
+    lexer.skip(100);
+    EXPECT_EQ(lexer.position, 0);
 }
 
 } // namespace

@@ -22,10 +22,11 @@
 namespace
 {
 
-// Parses text into file and returns the result; what the parser wrote to
-// standard output goes to printed.
+// Parses text into file and returns the result, the message the parser kept
+// with the file, and anything written to standard output (there must be none).
 struct Parsed {
     int result = -1;
+    std::string message;
     std::string printed;
 };
 
@@ -41,6 +42,7 @@ Parsed parseText(const std::string &text, PDFXFile &file, std::istringstream &in
     Parsed parsed;
     parsed.result = parse(context);
     parsed.printed = testing::internal::GetCapturedStdout();
+    parsed.message = file.parserMessage;
     return parsed;
 }
 
@@ -280,7 +282,7 @@ struct FailureCase {
     std::string text;
 };
 
-TEST(PDFParserTest, SyntaxErrorsReturnOneAndSayParseError)
+TEST(PDFParserTest, SyntaxErrorsReturnOneAndKeepParseError)
 {
     const std::string object = "1 0 obj 1 endobj\n";
     const std::string tail = revisionEnd(1, {9});
@@ -307,7 +309,8 @@ TEST(PDFParserTest, SyntaxErrorsReturnOneAndSayParseError)
     for (const FailureCase &c : cases) {
         const Parsed parsed = parseText(c.text);
         EXPECT_EQ(parsed.result, 1) << c.what;
-        EXPECT_EQ(parsed.printed, "parse error") << c.what;
+        EXPECT_EQ(parsed.message, "parse error") << c.what;
+        EXPECT_EQ(parsed.printed, "") << c.what;
     }
 }
 
@@ -337,7 +340,8 @@ TEST(PDFParserTest, NestingDepth)
             tooDeep += opener;
         const Parsed parsed = parseText(tooDeep);
         EXPECT_EQ(parsed.result, 2) << opener;
-        EXPECT_EQ(parsed.printed, "parser stack overflow") << opener;
+        EXPECT_EQ(parsed.message, "parser stack overflow") << opener;
+        EXPECT_EQ(parsed.printed, "") << opener;
     }
 }
 

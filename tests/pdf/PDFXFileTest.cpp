@@ -1,12 +1,22 @@
 #include "pdf/PDFXFile.h"
 
+#include "pdf/PDFLexer.h"
 #include "pdf/PDFXArray.h"
 #include "pdf/PDFXStream.h"
+#include "pdf/ParseContext.h"
 #include "support/PdfBuilder.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -283,6 +293,7 @@ TEST_F(PDFXFileTest, FailedOpens)
     PDFXFile missing;
     EXPECT_EQ(missing.open(dir.file("does-not-exist.pdf").c_str()), 1);
     EXPECT_EQ(missing.objects.count(), 0);
+    EXPECT_EQ(missing.failure, OpenFailure::notFound);
 
     PdfBuilder bareReference;
     bareReference.addObject("1");
@@ -291,11 +302,21 @@ TEST_F(PDFXFileTest, FailedOpens)
     EXPECT_EQ(openBuilt(bareReference, syntax), 1);
     EXPECT_EQ(syntax.objects.count(), 0);
     EXPECT_EQ(syntax.trailers.count(), 0);
+    EXPECT_EQ(syntax.failure, OpenFailure::syntaxError);
+    EXPECT_EQ(syntax.parserMessage, "parse error");
 
     PdfBuilder deep;
     deep.addObject(std::string(20000, '[') + std::string(20000, ']'));
     PDFXFile overflow;
     EXPECT_EQ(openBuilt(deep, overflow), 2);
+    EXPECT_EQ(overflow.failure, OpenFailure::stackLimit);
+    EXPECT_EQ(overflow.parserMessage, "parser stack overflow");
+
+    const std::string text = dir.file("text.pdf");
+    std::ofstream(text) << "just some text\n";
+    PDFXFile notPdf;
+    EXPECT_EQ(notPdf.open(text.c_str()), 1);
+    EXPECT_EQ(notPdf.failure, OpenFailure::notPdf);
 
     PdfBuilder good;
     good.addObject("1");
@@ -303,6 +324,200 @@ TEST_F(PDFXFileTest, FailedOpens)
     ASSERT_EQ(openBuilt(good, twice), 0);
     EXPECT_EQ(openBuilt(good, twice), 1);
     EXPECT_NE(twice.getObject(1), nullptr);
+    EXPECT_EQ(twice.failure, OpenFailure::notFound);
+}
+
+// Whatever is not a regular file is refused before it is read, so none of
+// these blocks (a FIFO without writer) or runs forever (/dev/zero); a file
+// whose reads fail (our own memory at offset 0) fails the open cleanly.
+TEST_F(PDFXFileTest, PathsThatAreNoReadableFileFailAtOnce)
+{
+    namespace fs = std::filesystem;
+    const std::string fifo = dir.file("fifo.pdf");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string folder = dir.file("folder.pdf");
+    fs::create_directory(folder);
+    const std::string zero = dir.file("zero.pdf");
+    fs::create_symlink("/dev/zero", zero);
+    const std::string memory = dir.file("mem.pdf");
+    fs::create_symlink("/proc/self/mem", memory);
+    struct Case {
+        std::string path;
+        OpenFailure failure;
+    };
+    const Case cases[] = {
+        {fifo, OpenFailure::notRegularFile}, {folder, OpenFailure::notRegularFile},
+        {zero, OpenFailure::notRegularFile}, {"/dev/null", OpenFailure::notRegularFile},
+        {memory, OpenFailure::readError},
+    };
+    for (const Case &c : cases) {
+        const auto started = std::chrono::steady_clock::now();
+        PDFXFile file;
+        EXPECT_EQ(file.open(c.path.c_str()), 1) << c.path;
+        EXPECT_EQ(file.failure, c.failure) << c.path;
+        EXPECT_EQ(file.objects.count(), 0) << c.path;
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5)) << c.path;
+    }
+}
+
+} // namespace
+
+namespace
+{
+
+// The straightforward forms of trailer ordering and revision linking: for
+// every position the first trailer further on that the chain names, and for
+// every object number a search of every table. Quadratic, but plain to check.
+void orderTrailersByScan(PDFXFile &file)
+{
+    const PDFXTrailer *newest = file.trailers.at(file.trailers.last);
+    if (newest == nullptr)
+        return;
+    int32_t target = newest->startxref;
+    for (int32_t i = 0; i <= file.trailers.last; ++i) {
+        for (int32_t j = i; j <= file.trailers.last; ++j) {
+            PDFXTrailer *candidate = file.trailers.items[j];
+            if (candidate == nullptr || candidate->xref == nullptr || candidate->xref->offset != target)
+                continue;
+            std::swap(file.trailers.items[i], file.trailers.items[j]);
+            const PDFXObject *prev = candidate->dictionary->lookup("/Prev");
+            if (prev != nullptr)
+                target = static_cast<int32_t>(prev->getNumber());
+            break;
+        }
+    }
+}
+
+void linkRevisionsByScan(PDFXFile &file)
+{
+    for (int32_t i = 0; i <= file.objects.last; ++i) {
+        PDFXObject *head = file.objects.items[i];
+        if (head == nullptr)
+            continue;
+        file.objects.items[i] = nullptr;
+        std::vector<std::unique_ptr<PDFXObject>> definitions;
+        while (head != nullptr) {
+            PDFXObject *next = head->nextRevision.release();
+            definitions.emplace_back(head);
+            head = next;
+        }
+        std::vector<int32_t> offsets;
+        for (const auto &definition : definitions)
+            offsets.push_back(definition->offset);
+        std::vector<bool> linked(definitions.size(), false);
+        PDFXObject *previous = nullptr;
+        for (int32_t t = 0; t <= file.trailers.last; ++t) {
+            const PDFXXRef *entry = file.trailers.items[t]->xref->at(i);
+            if (entry == nullptr || entry->kind != PDFXREF_IN_USE)
+                continue;
+            size_t k = 0;
+            while (k < offsets.size() && offsets[k] != entry->offset)
+                ++k;
+            if (k == definitions.size() || linked[k])
+                continue;
+            linked[k] = true;
+            PDFXObject *found = definitions[k].release();
+            found->file = &file;
+            if (previous == nullptr)
+                file.objects.put(i, found);
+            else
+                previous->nextRevision.reset(found);
+            previous = found;
+        }
+        if (previous == nullptr)
+            file.objects.put(i, definitions.front().release());
+    }
+}
+
+// What settling left: the trailers' /Rev values in order, and for every
+// number the offsets of its chain (negated for a definition without file).
+std::vector<std::vector<int64_t>> settled(const PDFXFile &file)
+{
+    std::vector<std::vector<int64_t>> result(1);
+    for (int32_t t = 0; t <= file.trailers.last; ++t)
+        result[0].push_back(
+            static_cast<int64_t>(file.trailers.items[t]->dictionary->lookup("/Rev")->getNumber()));
+    for (int32_t i = 0; i <= file.objects.last; ++i) {
+        result.emplace_back();
+        for (const PDFXObject *o = file.objects.at(i); o != nullptr; o = o->nextRevision.get())
+            result.back().push_back(o->file != nullptr ? o->offset : -o->offset);
+    }
+    return result;
+}
+
+void parseInto(const std::string &text, PDFXFile &file, std::istringstream &in)
+{
+    in.str(text);
+    PDFLexer lexer(&in);
+    ParseContext context;
+    context.scanner = &lexer;
+    context.file = &file;
+    context.input = &in;
+    ASSERT_EQ(parse(context), 0);
+}
+
+// Random revision structures: repeated, shifted, free and missing entries,
+// duplicate definitions, /Prev chains that skip, loop or point nowhere, and a
+// startxref that may name any section.
+TEST(PDFXFileSettling, OrderAndLinksMatchTheStraightforwardSearch)
+{
+    std::mt19937 random(20261218);
+    for (int round = 0; round < 300; ++round) {
+        const int revisions = 1 + static_cast<int>(random() % 9);
+        const int numbers = 2 + static_cast<int>(random() % 6);
+        std::string text = "%PDF-1.4\n";
+        std::vector<std::vector<int32_t>> offsetsOf(static_cast<size_t>(numbers));
+        std::vector<int32_t> xrefs;
+        for (int r = 0; r < revisions; ++r) {
+            const int objects = 1 + static_cast<int>(random() % 5);
+            for (int k = 0; k < objects; ++k) {
+                const int n = 1 + static_cast<int>(random() % static_cast<unsigned>(numbers - 1));
+                offsetsOf[static_cast<size_t>(n)].push_back(static_cast<int32_t>(text.size()));
+                text += std::to_string(n) + " 0 obj " + std::to_string(r) + " endobj\n";
+            }
+            xrefs.push_back(static_cast<int32_t>(text.size()));
+            text += "xref\n0 " + std::to_string(numbers) + "\n";
+            for (int n = 0; n < numbers; ++n) {
+                const std::vector<int32_t> &known = offsetsOf[static_cast<size_t>(n)];
+                int32_t offset = 0;
+                char kind = 'n';
+                switch (random() % 4) {
+                case 0:
+                    kind = 'f';
+                    break;
+                case 1:
+                    offset = static_cast<int32_t>(random() % 500);
+                    break;
+                default:
+                    if (!known.empty())
+                        offset = known[random() % known.size()];
+                }
+                char line[32];
+                std::snprintf(line, sizeof line, "%010d 00000 %c \n", offset, kind);
+                text += line;
+            }
+            text += "trailer << /Rev " + std::to_string(r);
+            if (r > 0 && random() % 4 != 0)
+                text += " /Prev " + std::to_string(random() % 3 == 0 ? xrefs[random() % xrefs.size()]
+                                                                     : xrefs[static_cast<size_t>(r - 1)]);
+            const int32_t startxref =
+                random() % 5 == 0 ? static_cast<int32_t>(random() % 100) : xrefs[random() % xrefs.size()];
+            text += " >>\nstartxref\n" + std::to_string(random() % 3 == 0 ? startxref : xrefs.back()) +
+                    "\n%%EOF\n";
+        }
+
+        PDFXFile fast;
+        PDFXFile plain;
+        std::istringstream fastIn;
+        std::istringstream plainIn;
+        parseInto(text, fast, fastIn);
+        parseInto(text, plain, plainIn);
+        fast.orderTrailers();
+        fast.linkRevisions();
+        orderTrailersByScan(plain);
+        linkRevisionsByScan(plain);
+        ASSERT_EQ(settled(fast), settled(plain)) << text;
+    }
 }
 
 } // namespace

@@ -56,4 +56,23 @@ TEST(RC4Test, ApplyingTwiceRestoresAndStateCarriesOverCalls)
     EXPECT_EQ(split, apply(key, plain));
 }
 
+TEST(RC4Test, EmptyAndOverlongKeys)
+{
+    // No key leaves the identity permutation, whose key stream starts 02 05 07 0D.
+    RC4 none(nullptr, 0);
+    std::string stream(4, '\0');
+    none.apply(reinterpret_cast<unsigned char *>(stream.data()), stream.size());
+    EXPECT_EQ(hex(stream), "0205070D");
+    // Only the first 256 key bytes reach the schedule.
+    unsigned char longKey[300];
+    for (size_t i = 0; i < sizeof longKey; ++i)
+        longKey[i] = static_cast<unsigned char>(i * 7 + 1);
+    RC4 whole(longKey, sizeof longKey);
+    RC4 cut(longKey, 256);
+    std::string a(64, 'z'), b(64, 'z');
+    whole.apply(reinterpret_cast<unsigned char *>(a.data()), a.size());
+    cut.apply(reinterpret_cast<unsigned char *>(b.data()), b.size());
+    EXPECT_EQ(a, b);
+}
+
 } // namespace

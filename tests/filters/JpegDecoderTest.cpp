@@ -1,7 +1,6 @@
-#include "filters/Dctdecodelead.h"
+#include "filters/JpegDecoder.h"
 
-#include "filters/BitmapRegistry.h"
-#include "filters/DdbMarker.h"
+#include "filters/Filter.h"
 
 #include "support/FixtureEncoding.h"
 
@@ -42,11 +41,12 @@ int componentsOf(J_COLOR_SPACE space)
     }
 }
 
-// Four quadrants, each given as the encoder's samples and as the expected
-// blue-green-red (or gray) result: top-left, top-right, bottom-left, bottom-right.
+// Four quadrants, each given as the encoder's samples: top-left, top-right,
+// bottom-left, bottom-right. The decoder gives back the samples (the colour
+// transform of the file undone, Adobe's inverted CMYK values as they are).
 struct Quadrant {
     unsigned char samples[4];
-    unsigned char expected[3];
+    unsigned char unused[3];
 };
 
 std::vector<Quadrant> quadrantsFor(J_COLOR_SPACE input)
@@ -54,7 +54,7 @@ std::vector<Quadrant> quadrantsFor(J_COLOR_SPACE input)
     switch (input) {
     case JCS_GRAYSCALE:
         return {{{20}, {20}}, {{235}, {235}}, {{128}, {128}}, {{70}, {70}}};
-    case JCS_RGB: // samples red, green, blue; expected blue, green, red
+    case JCS_RGB: // samples red, green, blue
         return {{{230, 20, 20}, {20, 20, 230}},
                 {{20, 230, 20}, {20, 230, 20}},
                 {{20, 20, 230}, {230, 20, 20}},
@@ -99,33 +99,51 @@ class DctDecodeTest : public testing::TestWithParam<JpegKind>
 {
 };
 
-TEST_P(DctDecodeTest, DecodesColoursAndOrientation)
+struct Decoded {
+    bool ok = false;
+    DecodedBytes bytes;
+};
+
+Decoded decode(const std::vector<unsigned char> &jpeg, int colorTransform = defaultColorTransform,
+               size_t limit = SIZE_MAX)
+{
+    Decoded d;
+    d.ok = decodeJpeg(jpeg.data(), jpeg.size(), colorTransform, limit, d.bytes);
+    return d;
+}
+
+// The sample of component c at the centre of quadrant (qy, qx).
+int centreSample(const DecodedBytes &out, int qy, int qx, int c)
+{
+    const int components = out.info.components;
+    const int centres[2] = {side / 4, 3 * side / 4};
+    return out.data[(static_cast<size_t>(centres[qy]) * side + centres[qx]) * components + c];
+}
+
+TEST_P(DctDecodeTest, DecodesSamplesAndOrientation)
 {
     const JpegKind &kind = GetParam();
     const std::vector<unsigned char> jpeg = makeJpeg(kind);
-    std::unique_ptr<Bitmap> bitmap = decodeJpeg(jpeg.data(), jpeg.size());
-    ASSERT_NE(bitmap, nullptr);
-    ASSERT_EQ(bitmap->width(), side);
-    ASSERT_EQ(bitmap->height(), side);
+    const Decoded d = decode(jpeg);
+    ASSERT_TRUE(d.ok);
+    const int components = componentsOf(kind.input);
+    EXPECT_EQ(d.bytes.info.components, components);
+    EXPECT_EQ(d.bytes.info.bitsPerComponent, 8);
+    EXPECT_EQ(d.bytes.info.width, static_cast<uint32_t>(side));
+    EXPECT_EQ(d.bytes.info.height, static_cast<uint32_t>(side));
+    ASSERT_EQ(d.bytes.length, static_cast<size_t>(side) * side * components);
+    EXPECT_FALSE(d.bytes.truncated);
 
-    const bool gray = kind.input == JCS_GRAYSCALE;
-    ASSERT_EQ(bitmap->bitCount(), gray ? 8 : 24);
-    if (gray) {
-        ASSERT_EQ(bitmap->colours.size(), 256u);
-        EXPECT_EQ(bitmap->colours[200].red, 200);
-        EXPECT_EQ(bitmap->colours[200].green, 200);
-        EXPECT_EQ(bitmap->colours[200].blue, 200);
-    }
-
-    // Sample the centre of each quadrant; image rows count from the top.
+    // Image rows count from the top.
     const std::vector<Quadrant> quadrants = quadrantsFor(kind.input);
-    const int centres[2] = {side / 4, 3 * side / 4};
     for (int qy = 0; qy < 2; ++qy) {
         for (int qx = 0; qx < 2; ++qx) {
             const Quadrant &q = quadrants[qy * 2 + qx];
-            const uint8_t *pixel = bitmap->row(centres[qy]) + centres[qx] * (gray ? 1 : 3);
-            for (int c = 0; c < (gray ? 1 : 3); ++c)
-                EXPECT_NEAR(pixel[c], q.expected[c], 12) << "quadrant " << qy << qx << " byte " << c;
+            for (int c = 0; c < components; ++c) {
+                const int stored = kind.invertedInk ? 255 - q.samples[c] : q.samples[c];
+                EXPECT_NEAR(centreSample(d.bytes, qy, qx, c), stored, 12)
+                    << "quadrant " << qy << qx << " component " << c;
+            }
         }
     }
 }
@@ -157,21 +175,37 @@ size_t frameSizeOffset(const std::vector<unsigned char> &jpeg)
     return 0;
 }
 
-TEST(DctDecode, HandsOverARegisteredBitmap)
+TEST(DctDecode, ColorTransformDecidesWithoutAnAdobeMarker)
+{
+    // RGB stored as it is, no Adobe marker: only /ColorTransform 0 reads it right.
+    const std::vector<unsigned char> jpeg = makeJpeg({"RgbPlain", JCS_RGB, JCS_RGB, false, false, false});
+    const Decoded plain = decode(jpeg, 0);
+    ASSERT_TRUE(plain.ok);
+    EXPECT_NEAR(centreSample(plain.bytes, 0, 0, 0), 230, 12);
+    EXPECT_NEAR(centreSample(plain.bytes, 0, 0, 1), 20, 12);
+    const Decoded transformed = decode(jpeg);
+    ASSERT_TRUE(transformed.ok);
+    EXPECT_GT(std::abs(centreSample(transformed.bytes, 0, 0, 1) - 20), 40);
+
+    // Four components without a marker are CMYK unless /ColorTransform 1.
+    const std::vector<unsigned char> cmyk = makeJpeg({"CmykPlain", JCS_CMYK, JCS_CMYK, false, false, false});
+    const Decoded asStored = decode(cmyk);
+    ASSERT_TRUE(asStored.ok);
+    EXPECT_NEAR(centreSample(asStored.bytes, 0, 0, 0), 255, 12);
+    EXPECT_NEAR(centreSample(asStored.bytes, 0, 0, 3), 0, 12);
+}
+
+TEST(DctDecode, DecodesOnlyAsFarAsTheLimit)
 {
     const std::vector<unsigned char> jpeg = makeJpeg(rgbKind);
-    const size_t before = BitmapRegistry::liveCount();
-    FilterBuffer out;
-    int32_t outLength = 0;
-    ASSERT_TRUE(dctDecode(jpeg.data(), static_cast<int32_t>(jpeg.size()), out, outLength));
-    EXPECT_EQ(outLength, DdbMarker);
-    ASSERT_NE(out, nullptr);
-    BitmapHandle handle = 0;
-    std::memcpy(&handle, out.get(), sizeof handle);
-    std::unique_ptr<Bitmap> bitmap = BitmapRegistry::take(handle);
-    ASSERT_NE(bitmap, nullptr);
-    EXPECT_EQ(bitmap->width(), side);
-    EXPECT_EQ(BitmapRegistry::liveCount(), before);
+    const Decoded whole = decode(jpeg);
+    ASSERT_TRUE(whole.ok);
+    const size_t limit = side * 3 * 5 + 7; // five rows and a bit of the sixth
+    const Decoded part = decode(jpeg, defaultColorTransform, limit);
+    ASSERT_TRUE(part.ok);
+    ASSERT_EQ(part.bytes.length, limit);
+    EXPECT_TRUE(part.bytes.truncated);
+    EXPECT_EQ(std::memcmp(part.bytes.data.get(), whole.bytes.data.get(), limit), 0);
 }
 
 TEST(DctDecode, FailsOnDataItCannotLoad)
@@ -191,18 +225,12 @@ TEST(DctDecode, FailsOnDataItCannotLoad)
         huge,
         zeroWidth,
     };
-    const size_t before = BitmapRegistry::liveCount();
     for (size_t i = 0; i < cases.size(); ++i) {
-        FilterBuffer out;
-        int32_t outLength = 0;
-        EXPECT_FALSE(dctDecode(cases[i].data(), static_cast<int32_t>(cases[i].size()), out, outLength)) << i;
-        EXPECT_EQ(out, nullptr);
-        EXPECT_EQ(outLength, 0);
+        DecodedBytes out;
+        EXPECT_FALSE(dctDecode(nullptr, cases[i].data(), cases[i].size(), SIZE_MAX, out)) << i;
+        EXPECT_EQ(out.data, nullptr);
+        EXPECT_EQ(out.length, 0u);
     }
-    FilterBuffer out;
-    int32_t outLength = 0;
-    EXPECT_FALSE(dctDecode(jpeg.data(), DdbMarker, out, outLength));
-    EXPECT_EQ(BitmapRegistry::liveCount(), before);
 }
 
 TEST(DctDecode, TruncatedScanDataStillGivesTheImage)
@@ -217,9 +245,9 @@ TEST(DctDecode, TruncatedScanDataStillGivesTheImage)
     // Cut in the second half of the scan data: the top rows are still there.
     const size_t cut = scan + (jpeg.size() - scan) * 3 / 4;
     const std::vector<unsigned char> truncated(jpeg.begin(), jpeg.begin() + static_cast<long>(cut));
-    std::unique_ptr<Bitmap> bitmap = decodeJpeg(truncated.data(), truncated.size());
-    ASSERT_NE(bitmap, nullptr);
-    EXPECT_NEAR(bitmap->row(side / 4)[3 * (side / 4) + 2], 230, 12);
+    const Decoded d = decode(truncated);
+    ASSERT_TRUE(d.ok);
+    EXPECT_NEAR(centreSample(d.bytes, 0, 0, 0), 230, 12);
 }
 
 } // namespace

@@ -1,7 +1,6 @@
 #include "pdf/PDFXStream.h"
 
-#include "filters/BitmapRegistry.h"
-#include "filters/DdbMarker.h"
+#include "filters/FilterDecoder.h"
 #include "pdf/PDFXArray.h"
 #include "pdf/PDFXDictionary.h"
 #include "pdf/PDFXFile.h"
@@ -9,6 +8,7 @@
 #include "pdf/PDFXName.h"
 #include "pdf/PDFXNumber.h"
 #include "pdf/PDFXStreamData.h"
+#include "support/FixtureEncoding.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -56,10 +56,23 @@ PDFXDictionary *columnsParams()
 const std::string filePrefix = "%PDF-\n";
 const std::string fileSuffix = "\nendstream\n";
 
+// The document the streams belong to: it decodes through the standard filters.
+PDFXFile &standardDocument()
+{
+    static PDFXFile *document = [] {
+        auto *made = new PDFXFile;
+        made->decoder = &FilterDecoder::standard();
+        return made;
+    }();
+    return *document;
+}
+
 // A stream whose raw bytes are read from source.
-std::unique_ptr<PDFXStream> fileStream(std::istream &source, int32_t offset, int32_t rawLength)
+std::unique_ptr<PDFXStream> fileStream(std::istream &source, int64_t offset, int64_t rawLength,
+                                       PDFXFile *document = &standardDocument())
 {
     auto stream = std::make_unique<PDFXStream>();
+    stream->file = document;
     stream->dictionary = std::make_unique<PDFXDictionary>();
     stream->dictionary->parent = stream.get();
     stream->streamData = std::make_unique<PDFXStreamData>();
@@ -78,10 +91,10 @@ void setEntry(PDFXStream &stream, const char *key, PDFXObject *value)
 std::string decoded(PDFXStream &stream)
 {
     const unsigned char *data = stream.getDecodedData();
-    const int32_t length = stream.getDecodedLength();
+    const size_t length = stream.getDecodedLength();
     if (data == nullptr)
         return "<null>";
-    return std::string(reinterpret_cast<const char *>(data), static_cast<size_t>(length));
+    return std::string(reinterpret_cast<const char *>(data), length);
 }
 
 // A85 of the zlib stream of "BT /F1 12 Tf (chain) Tj ET".
@@ -108,7 +121,7 @@ TEST_P(StreamChainTest, Decodes)
     c.entries(*stream);
     EXPECT_EQ(decoded(*stream), c.expected);
     if (c.expected == "<null>") {
-        EXPECT_EQ(stream->getDecodedLength(), 0);
+        EXPECT_EQ(stream->getDecodedLength(), 0u);
     }
 }
 
@@ -176,7 +189,7 @@ TEST(StreamDecoding, FailedFilterKeepsTheBytesAndResumesThere)
     EXPECT_EQ(stream->getDecodedData(), nullptr);
     PDFXStreamData &held = *stream->streamData;
     EXPECT_EQ(held.filtersApplied, 1);
-    EXPECT_EQ(std::string(reinterpret_cast<char *>(held.data.get()), static_cast<size_t>(held.length)), "34");
+    EXPECT_EQ(std::string(reinterpret_cast<char *>(held.data.get()), held.length), "34");
 
     // Once the second filter is one that decodes, the chain goes on from it
     // rather than starting again from the raw bytes.
@@ -214,7 +227,7 @@ TEST(StreamDecoding, ReleaseKeepsDataThatLivesOnlyInMemory)
     PDFXStream stream;
     stream.dictionary = std::make_unique<PDFXDictionary>();
     stream.streamData = std::make_unique<PDFXStreamData>();
-    stream.streamData->data.reset(new unsigned char[3]{'a', 'b', 'c'});
+    stream.streamData->data = ByteBuffer::copyOf("abc", 3);
     stream.streamData->length = 3;
     EXPECT_EQ(decoded(stream), "abc");
     stream.releaseDecodedData();
@@ -229,14 +242,14 @@ TEST(StreamDecoding, DecryptsRawBytesOncePerLoad)
     std::istringstream input(filePrefix + cipher + fileSuffix);
     PDFXFile file;
     const unsigned char key[5] = {1, 2, 3, 4, 5};
-    std::memcpy(file.fileKey, key, sizeof key);
+    file.fileKey.assign(key, key + sizeof key);
 
     // The stream as an indirect object of its own, and held inside object 7.
-    auto direct = fileStream(input, static_cast<int32_t>(filePrefix.size()), 18);
-    direct->number = 7, direct->generation = 0, direct->file = &file;
+    auto direct = fileStream(input, static_cast<int32_t>(filePrefix.size()), 18, &file);
+    direct->number = 7, direct->generation = 0;
     PDFXDictionary holder;
     holder.number = 7, holder.generation = 0, holder.file = &file;
-    auto nested = fileStream(input, static_cast<int32_t>(filePrefix.size()), 18);
+    auto nested = fileStream(input, static_cast<int32_t>(filePrefix.size()), 18, nullptr);
     nested->parent = &holder;
 
     for (PDFXStream *stream : {direct.get(), nested.get()}) {
@@ -272,7 +285,7 @@ TEST(StreamDecoding, RawLengthsBeyondTheFileFailAndLaterReadsStillWork)
     for (const Case &c : failing) {
         auto stream = fileStream(file, c.offset, c.rawLength);
         EXPECT_EQ(stream->getDecodedData(), nullptr) << c.offset << " " << c.rawLength;
-        EXPECT_EQ(stream->getDecodedLength(), 0);
+        EXPECT_EQ(stream->getDecodedLength(), 0u);
         EXPECT_EQ(stream->streamData->filtersApplied, -1);
 
         // The failure leaves the shared input usable for the next stream.
@@ -286,52 +299,80 @@ TEST(StreamDecoding, RawLengthsBeyondTheFileFailAndLaterReadsStillWork)
     EXPECT_EQ(decoded(*empty), "");
 }
 
-TEST(StreamDecoding, DroppingABitmapBufferReleasesTheBitmap)
+TEST(StreamDecoding, DecodesOnlyAsFarAsTheLimitAndAgainForMore)
 {
-    std::istringstream file(filePrefix + "raw" + fileSuffix);
-    auto stream = fileStream(file, static_cast<int32_t>(filePrefix.size()), 3);
-    auto holdBitmap = [&]() {
-        BitmapInfoHeader header;
-        header.width = 2, header.height = 2, header.bitCount = 24;
-        const BitmapHandle handle = BitmapRegistry::adopt(Bitmap::create(header));
-        std::unique_ptr<unsigned char[]> buffer(new unsigned char[4]);
-        std::memcpy(buffer.get(), &handle, sizeof handle);
-        stream->streamData->replaceData(std::move(buffer), DdbMarker);
-        stream->streamData->filtersApplied = 1;
-        return handle;
-    };
-    const size_t before = BitmapRegistry::liveCount();
+    std::string text;
+    for (int i = 0; text.size() < 100000; ++i)
+        text += "row " + std::to_string(i) + "\n";
+    const std::string raw = deflateBytes(text);
+    std::istringstream file(filePrefix + raw + fileSuffix);
+    auto stream = fileStream(file, static_cast<int64_t>(filePrefix.size()), static_cast<int64_t>(raw.size()));
+    setEntry(*stream, "/Filter", name("/FlateDecode"));
 
-    holdBitmap();
-    EXPECT_EQ(BitmapRegistry::liveCount(), before + 1);
-    stream->releaseDecodedData();
-    EXPECT_EQ(BitmapRegistry::liveCount(), before);
+    ASSERT_TRUE(stream->decode(100));
+    EXPECT_EQ(stream->streamData->length, 100u);
+    EXPECT_TRUE(stream->streamData->truncated);
+    EXPECT_EQ(
+        std::string(reinterpret_cast<char *>(stream->getDecodedData(100)), stream->getDecodedLength(100)),
+        text.substr(0, 100));
+    // Asking for less keeps what is held; asking for more decodes again.
+    ASSERT_TRUE(stream->decode(50));
+    EXPECT_EQ(stream->streamData->length, 100u);
+    ASSERT_TRUE(stream->decode(300));
+    EXPECT_EQ(stream->streamData->length, 300u);
+    EXPECT_EQ(decoded(*stream), text);
+    EXPECT_FALSE(stream->streamData->truncated);
+    // The whole stream is held: a limit changes nothing now.
+    ASSERT_TRUE(stream->decode(10));
+    EXPECT_EQ(stream->streamData->length, text.size());
+}
 
-    // Replaced by other bytes.
-    holdBitmap();
-    stream->streamData->replaceData(std::unique_ptr<unsigned char[]>(new unsigned char[1]{'x'}), 1);
-    EXPECT_EQ(BitmapRegistry::liveCount(), before);
+TEST(StreamDecoding, TheDecodersCapRefusesWholeStreamsBeyondIt)
+{
+    const FilterDecoder small(1000);
+    PDFXFile document;
+    document.decoder = &small;
+    const std::string raw = deflateBytes(std::string(5000, 'x'));
+    std::istringstream file(filePrefix + raw + fileSuffix);
+    auto stream = fileStream(file, static_cast<int64_t>(filePrefix.size()), static_cast<int64_t>(raw.size()),
+                             &document);
+    setEntry(*stream, "/Filter", name("/FlateDecode"));
+    EXPECT_EQ(decoded(*stream), "<null>");
+    // A caller that needs less than the cap gets it.
+    ASSERT_TRUE(stream->decode(700));
+    EXPECT_EQ(stream->streamData->length, 700u);
 
-    // Taken by the caller first: releasing leaves the caller's bitmap alone.
-    const BitmapHandle taken = holdBitmap();
-    std::unique_ptr<Bitmap> owned = BitmapRegistry::take(taken);
-    ASSERT_NE(owned, nullptr);
-    stream->releaseDecodedData();
-    EXPECT_EQ(BitmapRegistry::liveCount(), before);
-    EXPECT_EQ(owned->width(), 2);
+    // A filter before the last one is held whole, so the cap applies to it
+    // whatever the caller asks for.
+    const std::string inner(1500, 'A');
+    std::string twice;
+    for (const unsigned char c : inner) {
+        const char *digits = "0123456789ABCDEF";
+        twice += digits[c >> 4];
+        twice += digits[c & 15];
+    }
+    std::istringstream hexFile(filePrefix + twice + fileSuffix);
+    auto chained = fileStream(hexFile, static_cast<int64_t>(filePrefix.size()),
+                              static_cast<int64_t>(twice.size()), &document);
+    setEntry(*chained, "/Filter", nameArray({"/ASCIIHexDecode", "/ASCIIHexDecode"}));
+    EXPECT_FALSE(chained->decode(10));
+}
 
-    // Destroyed while holding a bitmap nobody took.
-    holdBitmap();
-    EXPECT_EQ(BitmapRegistry::liveCount(), before + 1);
-    stream.reset();
-    EXPECT_EQ(BitmapRegistry::liveCount(), before);
+TEST(StreamDecoding, FiltersNeedADecoder)
+{
+    std::istringstream file(filePrefix + "4142>" + fileSuffix);
+    auto stream = fileStream(file, static_cast<int64_t>(filePrefix.size()), 5, nullptr);
+    setEntry(*stream, "/Filter", name("/ASCIIHexDecode"));
+    EXPECT_EQ(decoded(*stream), "<null>");
+    auto plain = fileStream(file, static_cast<int64_t>(filePrefix.size()), 5, nullptr);
+    EXPECT_EQ(decoded(*plain), "4142>");
 }
 
 TEST(StreamDecoding, StreamWithoutDataGivesNothing)
 {
     PDFXStream stream;
     EXPECT_EQ(stream.getDecodedData(), nullptr);
-    EXPECT_EQ(stream.getDecodedLength(), 0);
+    EXPECT_EQ(stream.getDecodedLength(), 0u);
     stream.releaseDecodedData();
 }
 

@@ -1,33 +1,19 @@
 // Lazy, cached decoding of a stream's bytes: loading the raw bytes from the
-// document's input, decrypting them, and walking the /Filter chain. It lives
-// with the filters because the PDF value layer must not depend on them.
+// document's input, decrypting them, and walking the /Filter chain through
+// the document's decoder.
 #include "pdf/PDFXStream.h"
 
-#include "filters/BitmapRegistry.h"
-#include "filters/DdbMarker.h"
-#include "filters/Filter.h"
 #include "pdf/PDFXArray.h"
 #include "pdf/PDFXDictionary.h"
+#include "pdf/PDFXFile.h"
 #include "pdf/PDFXStreamData.h"
 #include "pdf/SecurityHandler.h"
+#include "pdf/StreamDecoder.h"
 
 #include <cstring>
-#include <new>
 
 namespace
 {
-
-// A DdbMarker buffer holds the handle of a registered bitmap. Dropping the
-// buffer must not strand that bitmap; once someone has taken the handle the
-// registry no longer knows it and releasing does nothing.
-void releaseHeldBitmap(const PDFXStreamData &holder)
-{
-    if (holder.length != DdbMarker || holder.data == nullptr)
-        return;
-    BitmapHandle handle = 0;
-    std::memcpy(&handle, holder.data.get(), sizeof handle);
-    BitmapRegistry::release(handle);
-}
 
 const PDFXDictionary *asDictionary(const PDFXObject *value)
 {
@@ -36,35 +22,46 @@ const PDFXDictionary *asDictionary(const PDFXObject *value)
     return static_cast<const PDFXDictionary *>(value);
 }
 
-// Runs one filter over the held bytes and, on success, holds its output.
-bool applyOne(PDFXStreamData &holder, const PDFXObject *filterName, const PDFXDictionary *params)
+// Runs one filter over the held bytes and, on success, holds its output. The
+// last filter of the chain stops after limit bytes; every other filter, and
+// the last one when the caller asked for the whole stream, fails beyond the
+// decoder's cap.
+bool applyOne(const StreamDecoder &decoder, PDFXStreamData &holder, const PDFXObject *filterName,
+              const PDFXDictionary *params, bool last, size_t limit)
 {
     // An entry that is not a name (a number, a reference, ...) names no filter.
     if (filterName == nullptr || filterName->type != PDFX_NAME || filterName->getName() == nullptr)
         return false;
-    FilterBuffer output;
-    int32_t outputLength = 0;
-    if (!applyFilter(filterName->getName(), params, holder.data.get(), holder.length, output, outputLength))
+    // A /Crypt filter was applied when the raw bytes were decrypted.
+    if (std::strcmp(filterName->getName(), "/Crypt") == 0) {
+        ++holder.filtersApplied;
+        return true;
+    }
+    const bool limited = last && limit < decoder.outputCap;
+    DecodedBytes output;
+    if (!decoder.apply(filterName->getName(), params, holder.data.get(), holder.length,
+                       limited ? limit : decoder.outputCap, output))
         return false;
-    if (output == nullptr) {
+    if (output.truncated && !limited)
+        return false;
+    if (output.data == nullptr) {
         // A successful filter with nothing to give still leaves an (empty)
         // buffer, so that the chain does not fall back to "not loaded".
-        output.reset(new (std::nothrow) unsigned char[1]);
-        if (output == nullptr)
+        output.data = ByteBuffer::allocate(1);
+        if (output.data == nullptr)
             return false;
-        outputLength = 0;
+        output.length = 0;
     }
-    holder.replaceData(std::move(output), outputLength);
+    holder.replaceData(std::move(output.data), output.length);
     ++holder.filtersApplied;
+    if (last) {
+        holder.truncated = output.truncated;
+        holder.decodeInfo = output.info;
+    }
     return true;
 }
 
 } // namespace
-
-PDFXStreamData::~PDFXStreamData()
-{
-    releaseHeldBitmap(*this);
-}
 
 bool PDFXStreamData::loadRawData()
 {
@@ -84,7 +81,7 @@ bool PDFXStreamData::loadRawData()
     }
     in.seekg(offset, std::ios::beg);
 
-    std::unique_ptr<unsigned char[]> bytes(new (std::nothrow) unsigned char[rawLength > 0 ? rawLength : 1]);
+    ByteBuffer bytes = ByteBuffer::allocate(static_cast<size_t>(rawLength));
     if (bytes == nullptr)
         return false;
     if (rawLength > 0)
@@ -93,35 +90,48 @@ bool PDFXStreamData::loadRawData()
         in.clear();
         return false;
     }
-    releaseHeldBitmap(*this);
     data = std::move(bytes);
-    length = rawLength;
+    length = static_cast<size_t>(rawLength);
     filtersApplied = 0;
+    truncated = false;
+    decodeInfo = DecodeInfo();
     return true;
 }
 
-void PDFXStreamData::replaceData(std::unique_ptr<unsigned char[]> bytes, int32_t count)
+void PDFXStreamData::replaceData(ByteBuffer bytes, size_t count)
 {
     if (source == nullptr && bytes == nullptr && count == 0)
         return;
-    releaseHeldBitmap(*this);
     const bool empty = bytes == nullptr;
     data = std::move(bytes);
     length = count;
-    if (empty)
+    if (empty) {
         filtersApplied = -1;
+        truncated = false;
+        decodeInfo = DecodeInfo();
+    }
 }
 
-bool PDFXStream::decode()
+const StreamDecoder *PDFXStream::findDecoder() const
+{
+    const PDFXFile *owner = findFile();
+    return owner != nullptr ? owner->decoder : nullptr;
+}
+
+bool PDFXStream::decode(size_t limit)
 {
     if (streamData == nullptr)
         return false;
     PDFXStreamData &holder = *streamData;
+    // Data cut short for an earlier caller is decoded again for one that
+    // needs more, when the raw bytes can be read again.
+    if (holder.truncated && holder.filtersApplied > 0 && limit > holder.length && holder.source != nullptr)
+        holder.replaceData(nullptr, 0);
     if (holder.filtersApplied == -1) {
         if (!holder.loadRawData())
             return false;
         if (holder.length > 0)
-            decryptObjectBytes(this, holder.data.get(), static_cast<size_t>(holder.length));
+            holder.length = decryptObjectBytes(this, holder.data.get(), holder.length);
     }
 
     const PDFXObject *filter = lookup("/Filter");
@@ -131,18 +141,25 @@ bool PDFXStream::decode()
     if (filter->type == PDFX_NAME) {
         if (holder.filtersApplied != 0)
             return true;
-        return applyOne(holder, filter, asDictionary(lookup("/DecodeParms")));
+        const StreamDecoder *decoder = findDecoder();
+        return decoder != nullptr &&
+               applyOne(*decoder, holder, filter, asDictionary(lookup("/DecodeParms")), true, limit);
     }
 
     if (filter->type == PDFX_ARRAY) {
         const auto &filters = static_cast<const PDFXArray *>(filter)->items;
+        if (holder.filtersApplied >= filters.count())
+            return true;
+        const StreamDecoder *decoder = findDecoder();
+        if (decoder == nullptr)
+            return false;
         const PDFXObject *parms = lookup("/DecodeParms");
         const PDFXArray *paramList =
             parms != nullptr && parms->type == PDFX_ARRAY ? static_cast<const PDFXArray *>(parms) : nullptr;
         for (int32_t i = holder.filtersApplied; i < filters.count(); ++i) {
             const PDFXDictionary *params =
                 paramList != nullptr ? asDictionary(paramList->items.at(i)) : nullptr;
-            if (!applyOne(holder, filters.at(i), params))
+            if (!applyOne(*decoder, holder, filters.at(i), params, i + 1 == filters.count(), limit))
                 return false;
         }
         return true;
@@ -152,16 +169,16 @@ bool PDFXStream::decode()
     return true;
 }
 
-unsigned char *PDFXStream::getDecodedData()
+unsigned char *PDFXStream::getDecodedData(size_t limit)
 {
-    if (!decode())
+    if (!decode(limit))
         return nullptr;
     return streamData->data.get();
 }
 
-int32_t PDFXStream::getDecodedLength()
+size_t PDFXStream::getDecodedLength(size_t limit)
 {
-    if (!decode())
+    if (!decode(limit))
         return 0;
     return streamData->length;
 }
