@@ -35,8 +35,10 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMap>
 #include <QMenu>
 #include <QMenuBar>
@@ -354,6 +356,45 @@ void TMainWndForm::openPdf(const QString &path)
     int count = 0;
     {
         BusyScope busyScope(busy);
+        clearThumbnails();
+        StatusNote->clear();
+        updateActions();
+        setWindowTitle(applicationState().title + QStringLiteral(" [") + QFileInfo(path).fileName() +
+                       QStringLiteral("]"));
+
+        auto document = std::make_unique<pdfDocument>();
+        const QByteArray file = QFile::encodeName(path);
+        int32_t result = 0;
+        {
+            WaitCursor waitCursor;
+            result = document->open(file.constData());
+        }
+        // A locked file asks for its password, again after a wrong one, until
+        // it opens or the user gives up (then it shows no images, as before).
+        for (bool again = false; result == 0 && document->isLocked(); again = true) {
+            bool given = false;
+            const QString password =
+                QInputDialog::getText(this, windowTitle(),
+                                      (again ? QStringLiteral("The password is not correct.\n") : QString()) +
+                                          QStringLiteral("%1 is protected by a password. Password:")
+                                              .arg(QFileInfo(path).fileName()),
+                                      QLineEdit::Password, QString(), &given);
+            if (!given || closeRequested) {
+                StatusNote->setText(QStringLiteral("The file is locked by a password."));
+                break;
+            }
+            WaitCursor waitCursor;
+            result = document->open(file.constData(), password.toStdString());
+        }
+        if (result != 0) {
+            showStatus(STATUS_READ_ERROR);
+            StatusNote->setText(QStringLiteral("The file could not be opened: %1.")
+                                    .arg(QString::fromLatin1(describeOpenFailure(document->failure()))));
+            updateActions();
+            closeWhenStopped();
+            return;
+        }
+
         WaitCursor waitCursor;
         InputBlocker blocker;
         activeBlocker = &blocker;
@@ -362,19 +403,6 @@ void TMainWndForm::openPdf(const QString &path)
             ~ForgetBlocker() { blocker = nullptr; }
         } forgetBlocker{activeBlocker};
 
-        clearThumbnails();
-        StatusNote->clear();
-        updateActions();
-        setWindowTitle(applicationState().title + QStringLiteral(" [") + QFileInfo(path).fileName() +
-                       QStringLiteral("]"));
-
-        auto document = std::make_unique<pdfDocument>();
-        if (document->open(QFile::encodeName(path).constData()) != 0) {
-            showStatus(STATUS_READ_ERROR);
-            updateActions();
-            closeWhenStopped();
-            return;
-        }
         pdfDocument &opened = *document;
         store.setDocument(std::move(document));
 
@@ -446,6 +474,8 @@ void TMainWndForm::openPdf(const QString &path)
             stoppedAt = counted;
 
         QStringList notes;
+        if (!StatusNote->text().isEmpty())
+            notes << StatusNote->text(); // the locked file's
         if (stoppedAt >= 0)
             notes << stoppedListText(stoppedAt, pageCount);
         QList<QPair<QString, int>> reasons;

@@ -16,7 +16,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
@@ -35,6 +37,10 @@
 
 #include <zlib.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -52,12 +58,12 @@ int grayImage(PdfBuilder &pdf, int width, int height, int shade)
                          std::string(static_cast<size_t>(width * height), static_cast<char>(shade)));
 }
 
-// An image in a colour space the conversion does not handle.
-int labImage(PdfBuilder &pdf)
+// An image whose data cannot be decoded: a Flate stream that is no zlib data.
+int brokenImage(PdfBuilder &pdf)
 {
     return pdf.addStream("/Type /XObject /Subtype /Image /Width 2 /Height 2 "
-                         "/ColorSpace [/Lab << /WhitePoint [0.95 1 1.09] >>] /BitsPerComponent 8",
-                         std::string(12, '\x40'));
+                         "/ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode",
+                         "this is no zlib data");
 }
 
 // A page that draws each image once, at a size of its own.
@@ -73,13 +79,13 @@ void addPageDrawing(PdfBuilder &pdf, const std::vector<int> &images)
     pdf.addPage(content, resources + " >>");
 }
 
-// Seven images on two pages, two of which cannot be converted.
+// Seven images on two pages, two of which cannot be decoded.
 std::string sevenImages(const TempDir &dir)
 {
     PdfBuilder pdf;
-    addPageDrawing(pdf, {grayImage(pdf, 40, 30, 30), labImage(pdf), grayImage(pdf, 8, 8, 60),
+    addPageDrawing(pdf, {grayImage(pdf, 40, 30, 30), brokenImage(pdf), grayImage(pdf, 8, 8, 60),
                          grayImage(pdf, 50, 20, 90)});
-    addPageDrawing(pdf, {grayImage(pdf, 16, 16, 120), labImage(pdf), grayImage(pdf, 3, 3, 200)});
+    addPageDrawing(pdf, {grayImage(pdf, 16, 16, 120), brokenImage(pdf), grayImage(pdf, 3, 3, 200)});
     const std::string path = dir.file("seven.pdf");
     pdf.writeTo(path);
     return path;
@@ -210,7 +216,7 @@ class MainwndTest : public QObject
         QCOMPARE(window.statusTotal(), 5);
         QCOMPARE(window.StatusImage->text(), QStringLiteral("Image: 1 of 5"));
         QCOMPARE(window.StatusNote->text(),
-                 QStringLiteral("2 images could not be shown: colour space or depth not handled (2)."));
+                 QStringLiteral("2 images could not be shown: damaged data or a filter not handled (2)."));
         QCOMPARE(window.StatusDetails->text(),
                  QStringLiteral("Page 1, 40 x 30 pixels, DeviceGray, 58 x 43 dpi"));
         QCOMPARE(window.selectedIndex(), 0);
@@ -239,8 +245,8 @@ class MainwndTest : public QObject
                                 << "No raster image were found in this file.";
         QTest::newRow("no images") << "text"
                                    << "No raster image were found in this file.";
-        QTest::newRow("none convert") << "lab"
-                                      << "No raster image were found in this file.";
+        QTest::newRow("none decode") << "broken"
+                                     << "No raster image were found in this file.";
     }
     void filesWithoutImagesGiveTheirStatus()
     {
@@ -259,14 +265,23 @@ class MainwndTest : public QObject
             pdf.addPage("BT /F1 12 Tf (no pictures) Tj ET",
                         "/Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >>");
             pdf.writeTo(path);
-        } else if (kind == "lab") {
-            addPageDrawing(pdf, {labImage(pdf)});
+        } else if (kind == "broken") {
+            addPageDrawing(pdf, {brokenImage(pdf)});
             pdf.writeTo(path);
         }
 
         TMainWndForm window;
         window.openPdf(q(sevenImages(dir)));
+        // The locked file asks for its password; no answer leaves it locked.
+        bool asked = false;
+        if (kind == "locked") {
+            handleNextModal<QInputDialog>([&asked](QInputDialog *dialog) {
+                asked = true;
+                dialog->reject();
+            });
+        }
         window.openPdf(q(path));
+        QCOMPARE(asked, kind == "locked");
         QCOMPARE(window.windowTitle(), QStringLiteral("Vextrel [%1.pdf]").arg(kind));
         QCOMPARE(window.StatusImage->text(), status);
         QCOMPARE(window.thumbnailCount(), 0);
@@ -274,6 +289,69 @@ class MainwndTest : public QObject
         QVERIFY(!window.LEADImage1->hasImage());
         QVERIFY(!window.ActionClose->isEnabled());
         QVERIFY(!window.ActionExportPdfAll->isEnabled());
+    }
+
+    void aLockedFileOpensWithItsPassword()
+    {
+        TempDir dir;
+        PdfBuilder pdf;
+        addPageDrawing(pdf, {grayImage(pdf, 4, 4, 1), grayImage(pdf, 5, 5, 2)});
+        pdf.encrypt("secret");
+        const std::string path = dir.file("locked.pdf");
+        pdf.writeTo(path);
+
+        TMainWndForm window;
+        QStringList prompts;
+        // A wrong password first: asked again.
+        handleNextModal<QInputDialog>([&](QInputDialog *dialog) {
+            prompts << dialog->labelText();
+            QCOMPARE(dialog->textEchoMode(), QLineEdit::Password);
+            dialog->setTextValue(QStringLiteral("wrong"));
+            dialog->accept();
+            handleNextModal<QInputDialog>([&](QInputDialog *again) {
+                prompts << again->labelText();
+                again->setTextValue(QStringLiteral("secret"));
+                again->accept();
+            });
+        });
+        window.openPdf(q(path));
+        QCOMPARE(prompts.size(), 2);
+        QVERIFY(prompts[1].startsWith(QStringLiteral("The password is not correct.")));
+        QCOMPARE(window.thumbnailCount(), 2);
+        QCOMPARE(window.StatusImage->text(), QStringLiteral("Image: 1 of 2"));
+        QVERIFY(window.StatusNote->text().isEmpty());
+    }
+
+    void aBrokenFileSaysWhyAndWritesNothingToTheTerminal()
+    {
+        TempDir dir;
+        const std::string path = dir.file("broken.pdf");
+        std::ofstream(path)
+            << "%PDF-1.4\n1 0 obj << /Type /Catalog /Pages [ >> endobj\ntrailer << /Root 1 0 R >>\n";
+        const std::string captured = dir.file("terminal.txt");
+        TMainWndForm window;
+        {
+            // The terminal's output and error streams go to a file meanwhile.
+            std::fflush(stdout);
+            std::fflush(stderr);
+            const int file = ::open(captured.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            QVERIFY(file >= 0);
+            const int out = ::dup(1);
+            const int err = ::dup(2);
+            ::dup2(file, 1);
+            ::dup2(file, 2);
+            window.openPdf(q(path));
+            std::fflush(stdout);
+            std::fflush(stderr);
+            ::dup2(out, 1);
+            ::dup2(err, 2);
+            ::close(out);
+            ::close(err);
+            ::close(file);
+        }
+        QCOMPARE(window.StatusImage->text(), QStringLiteral("Error reading image from this file."));
+        QCOMPARE(window.StatusNote->text(), QStringLiteral("The file could not be opened: syntax error."));
+        QCOMPARE(QFileInfo(q(captured)).size(), 0);
     }
 
     void keysMoveTheSelectionAndZoom()
