@@ -96,15 +96,17 @@ bool CCITTDecoder::BitReader::takeEndOfLine()
     for (;;) {
         const int zeros = buffer == 0 ? 64 : std::countl_zero(buffer);
         const int real = buffered - padding;
-        // At most 63 bits are buffered, so a one follows the zeros here.
+        // The zeros end inside the buffered bits: take them and the one. (A
+        // shift takes at most 63 bits; a longer run goes the way below.)
         if (zeros < real && zeros < 63) {
             skip(zeros + 1);
             return true;
         }
         if (real <= 0)
             return false;
-        // Fill zeros reaching past the buffered bits.
-        skip(real);
+        // Fill zeros reaching past the buffered bits (up to 64 of them; a
+        // shift takes at most 63).
+        skip(real < 32 ? real : 32);
         refill();
     }
 }

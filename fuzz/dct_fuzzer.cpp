@@ -1,6 +1,5 @@
-// Feeds arbitrary bytes to the JPEG decoder, with each colour transform, and
-// to the DCT filter under a short output limit.
-#include "filters/Filter.h"
+// Feeds arbitrary bytes to the JPEG decoder, whole and with either colour
+// transform under a short output limit.
 #include "filters/JpegDecoder.h"
 #include "fuzz/DecodedCheck.h"
 
@@ -14,12 +13,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     DecodedBytes output;
     const bool ok = decodeJpeg(data, size, defaultColorTransform, fuzzOutputLimit, output, maxPixels);
     checkDecoded(ok, output, fuzzOutputLimit);
-    if (!ok)
+    if (!ok || size == 0)
         return 0;
-    for (const int transform : {0, 1}) {
-        checkDecoded(decodeJpeg(data, size, transform, fuzzOutputLimit, output, maxPixels), output,
-                     fuzzOutputLimit);
-    }
-    checkDecoded(dctDecode(nullptr, data, size, 100, output), output, 100);
+    // Once more with a colour transform the last byte picks, under a short limit.
+    const int transform = data[size - 1] & 1;
+    checkDecoded(decodeJpeg(data, size, transform, 100, output, maxPixels), output, 100);
     return 0;
 }

@@ -93,6 +93,13 @@ TEST(CCITTDecoderTest, HandWrittenRows)
          {0x1F, 0xFF, 0xFF}},
         // End-of-line codes are optional (PDF's /EndOfLine is false unless said).
         {"one-dimensional data without a leading end-of-line", 0, 6, W2 + B4 + EOL + EOL, true, {0x3F}},
+        // More fill zeros than the reader holds at once.
+        {"long fill before an end-of-line",
+         0,
+         6,
+         std::string(90, '0') + EOL + W2 + B4 + EOL + EOL,
+         true,
+         {0x3F}},
         {"row ending early at an end-of-line fails", 0, 8, EOL + W2 + B4 + EOL, false, {}},
         {"run past the row end fails", 0, 6, EOL + W7 + B4 + EOL, false, {}},
         {"invalid run code fails", 0, 8, EOL + "0000000011111" + EOL, false, {}},
