@@ -140,6 +140,19 @@ void ObjectStreams::add(int32_t number, int32_t streamNumber, int32_t index)
     numbersOf[streamNumber].push_back(number);
 }
 
+std::vector<int32_t> ObjectStreams::pendingNumbers() const
+{
+    std::vector<int32_t> numbers;
+    for (size_t n = 0; n < pending.size(); ++n) {
+        if (pending[n].stream >= 0)
+            numbers.push_back(static_cast<int32_t>(n));
+    }
+    std::stable_sort(numbers.begin(), numbers.end(), [this](int32_t a, int32_t b) {
+        return pending[static_cast<size_t>(a)].stream < pending[static_cast<size_t>(b)].stream;
+    });
+    return numbers;
+}
+
 void ObjectStreams::load(int32_t number)
 {
     if (!enabled || !isPending(number))
