@@ -10,6 +10,7 @@
 #include "pdf/SecurityHandler.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <istream>
 
@@ -82,11 +83,10 @@ unsigned char *pdfImage::getPalette(int32_t &length)
     if (stream == nullptr)
         return nullptr;
     unsigned char *bytes = stream->getDecodedData();
-    const int32_t decodedLength = stream->getDecodedLength();
-    // A negative length marks a bitmap handle, not lookup bytes.
-    if (bytes == nullptr || decodedLength < 0)
+    const size_t decodedLength = stream->getDecodedLength();
+    if (bytes == nullptr || decodedLength > INT32_MAX)
         return nullptr;
-    length = decodedLength;
+    length = static_cast<int32_t>(decodedLength);
     return bytes;
 }
 
@@ -152,8 +152,9 @@ unsigned char *pdfImage::getData(int32_t &length)
     // decoded further.
     const size_t limit = neededBytes();
     unsigned char *bytes = image->stream->getDecodedData(limit);
-    if (bytes != nullptr)
-        length = static_cast<int32_t>(image->stream->getDecodedLength(limit));
+    if (bytes == nullptr || image->stream->getDecodedLength(limit) > INT32_MAX)
+        return nullptr;
+    length = static_cast<int32_t>(image->stream->getDecodedLength(limit));
     return bytes;
 }
 
