@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <set>
 #include <sstream>
 #include <string>
@@ -125,6 +126,14 @@ const Fixture fixtures[] = {
                      "/XObject << /Im1 " + ref(image) + " /Im2 " + ref(other) + " /Fm1 " + ref(form) + " >>");
          return Listing{"1:" + std::to_string(other), "1:" + std::to_string(image)};
      }},
+    {"degenerate placements",
+     [](PdfBuilder &pdf) {
+         const int image = grayImage(pdf, '\x40');
+         const int other = grayImage(pdf, '\x80');
+         pdf.addPage("q 2 0 0 0 0 0 cm /Im1 Do Q q 0 0 0 0 5 5 cm /Im2 Do Q",
+                     "/XObject << /Im1 " + ref(image) + " /Im2 " + ref(other) + " >>");
+         return Listing{"1:" + std::to_string(image), "1:" + std::to_string(other)};
+     }},
     {"annotation appearances after the page, hidden ones left out",
      [](PdfBuilder &pdf) {
          const int image = grayImage(pdf, '\x40');
@@ -229,6 +238,78 @@ TEST(PageImageOrderTest, InlineImageSamplesAreTheDataAfterID)
               std::string("\x10\x20\x30\x40", 4));
     EXPECT_EQ(image->getComponents(), 1);
     EXPECT_EQ(image->getBitsPerComponent(), 8);
+}
+
+TEST(PageImageOrderTest, InlineImagesOfToolMadeFiles)
+{
+    TempDir dir;
+    // Ghostscript writes a small image inline; reportlab writes inline images
+    // with ASCII85 and Flate. Both readers list the same images; the samples
+    // of reportlab's images are the pictures it was given.
+    const std::string script = R"(
+import sys
+from reportlab.pdfgen import canvas
+from PIL import Image
+out = sys.argv[1]
+rgb = bytes((i * 7) % 256 for i in range(16 * 12 * 3))
+gray = bytes((i * 5) % 256 for i in range(16 * 12))
+open(out + '/rgb.raw', 'wb').write(rgb)
+open(out + '/gray.raw', 'wb').write(gray)
+Image.frombytes('RGB', (16, 12), rgb).save(out + '/rgb.png')
+Image.frombytes('L', (16, 12), gray).save(out + '/gray.png')
+c = canvas.Canvas(out + '/reportlab.pdf')
+c.drawInlineImage(out + '/rgb.png', 50, 50, 160, 120)
+c.drawImage(out + '/rgb.png', 50, 300, 64, 48)
+c.drawInlineImage(out + '/gray.png', 250, 50, 80, 60)
+c.save()
+)";
+    {
+        std::FILE *file = std::fopen(dir.file("make.py").c_str(), "w");
+        ASSERT_NE(file, nullptr);
+        std::fputs(script.c_str(), file);
+        std::fclose(file);
+    }
+    const std::string postscript =
+        "%!PS\n/DeviceRGB setcolorspace 100 100 translate 64 48 scale\n"
+        "<< /ImageType 1 /Width 2 /Height 2 /BitsPerComponent 8 /Decode [0 1 0 1 0 1] "
+        "/ImageMatrix [2 0 0 -2 0 2] /DataSource currentfile /ASCIIHexDecode filter >> "
+        "image\nff000000ff000000ffffffff>\nshowpage\n";
+    {
+        std::FILE *file = std::fopen(dir.file("image.ps").c_str(), "w");
+        ASSERT_NE(file, nullptr);
+        std::fputs(postscript.c_str(), file);
+        std::fclose(file);
+    }
+    ASSERT_EQ(runShell("/usr/bin/python3 " + shellQuote(dir.file("make.py")) + " " +
+                       shellQuote(dir.path().string()) + " && ps2pdf " + shellQuote(dir.file("image.ps")) +
+                       " " + shellQuote(dir.file("gs.pdf"))),
+              0);
+
+    const Listing ghostscript = ourListing(dir.file("gs.pdf"));
+    EXPECT_EQ(ghostscript, Listing{"1:inline"});
+    EXPECT_EQ(pdfimagesListing(dir.file("gs.pdf")), ghostscript);
+    const Listing reportlab = ourListing(dir.file("reportlab.pdf"));
+    ASSERT_EQ(reportlab.size(), 3u);
+    EXPECT_EQ(reportlab[0], "1:inline");
+    EXPECT_EQ(reportlab[2], "1:inline");
+    EXPECT_EQ(pdfimagesListing(dir.file("reportlab.pdf")), reportlab);
+
+    pdfDocument document;
+    ASSERT_EQ(document.open(dir.file("reportlab.pdf").c_str()), 0);
+    pdfPage *page = document.getPage(0);
+    ASSERT_EQ(page->getImageCount(), 3);
+    const char *sources[] = {"rgb.raw", nullptr, "gray.raw"};
+    for (int32_t i = 0; i < 3; ++i) {
+        if (sources[i] == nullptr)
+            continue;
+        std::string expected;
+        ASSERT_EQ(runShell("cat " + shellQuote(dir.file(sources[i])), &expected), 0);
+        int32_t length = 0;
+        const unsigned char *data = page->getImage(i)->getData(length);
+        ASSERT_NE(data, nullptr) << i;
+        EXPECT_EQ(std::string(reinterpret_cast<const char *>(data), static_cast<size_t>(length)), expected)
+            << i;
+    }
 }
 
 } // namespace
