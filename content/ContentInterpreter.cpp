@@ -346,8 +346,10 @@ void ContentRun::run(const char *content, size_t length)
 {
     ContentTokenizer tokens(content, length);
     tokenizer = &tokens;
-    while (const char *next = tokens.next()) {
-        handle(window.stage(next));
+    const char *start = nullptr;
+    size_t size = 0;
+    while (tokens.next(start, size)) {
+        handle(window.stage(start, size));
         window.commit();
     }
     tokenizer = nullptr;
