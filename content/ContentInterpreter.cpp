@@ -37,14 +37,9 @@ namespace
 bool decodedBytes(PDFXStream *stream, const unsigned char *&data, size_t &length)
 {
     data = stream->getDecodedData();
-    const int32_t count = stream->getDecodedLength();
-    if (data == nullptr || count < 0) {
-        // A negative length marks a bitmap handle, which is no content text.
-        if (data != nullptr)
-            stream->releaseDecodedData();
+    if (data == nullptr)
         return false;
-    }
-    length = static_cast<size_t>(count);
+    length = stream->getDecodedLength();
     return true;
 }
 
