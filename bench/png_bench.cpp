@@ -367,6 +367,9 @@ void registerAll()
         variant("libdeflate_l6_adaptive", E::Libdeflate, 6, PngFilterChoice::Adaptive, 2);
         variant("libdeflate_l6_paeth", E::Libdeflate, 6, PngFilterChoice::Paeth, 2);
         variant("libdeflate_l6_up", E::Libdeflate, 6, PngFilterChoice::Up, 2);
+        variant("libdeflate_l7_adaptive", E::Libdeflate, 7, PngFilterChoice::Adaptive, 2);
+        variant("libdeflate_l8_adaptive", E::Libdeflate, 8, PngFilterChoice::Adaptive, 2);
+        variant("libdeflate_l9_adaptive", E::Libdeflate, 9, PngFilterChoice::Adaptive, 2);
         variant("libdeflate_l10_adaptive", E::Libdeflate, 10, PngFilterChoice::Adaptive, 2);
         variant("zlib_z6_adaptive_stream", E::Zlib, 6, PngFilterChoice::Adaptive, 2);
         variant("zlib_z4_adaptive", E::Zlib, 4, PngFilterChoice::Adaptive, 2);
