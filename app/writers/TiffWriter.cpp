@@ -80,8 +80,8 @@ bool TiffBandWriter::begin(const BandLayout &layout)
     const int32_t yppm = layout.yPelsPerMeter;
     if (ok && xppm > 0 && yppm > 0) {
         ok = TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_CENTIMETER) &&
-             TIFFSetField(t, TIFFTAG_XRESOLUTION, xppm / 100.0f) &&
-             TIFFSetField(t, TIFFTAG_YRESOLUTION, yppm / 100.0f);
+             TIFFSetField(t, TIFFTAG_XRESOLUTION, static_cast<float>(xppm) / 100.0f) &&
+             TIFFSetField(t, TIFFTAG_YRESOLUTION, static_cast<float>(yppm) / 100.0f);
     }
     if (ok)
         ok = TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(t, 0));
