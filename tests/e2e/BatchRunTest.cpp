@@ -560,6 +560,23 @@ TEST(BatchRun, ABatchRunMapsNoGuiLibrary)
     EXPECT_NE(output.find("libvextrel-window.so not found"), std::string::npos) << output;
 }
 
+TEST(BatchRun, WindowsComeFromTheLoadedLibrary)
+{
+    TempDir dir;
+    writeImagesPdf(dir.file("a.pdf"), 1);
+    // The window and the usage window stay until closed: still running when
+    // the time is up means they opened, and the window library was mapped.
+    for (const std::string &arguments :
+         {std::string("--open ") + shellQuote(dir.file("a.pdf")), std::string("/?")}) {
+        std::string output;
+        const int status = runShell("DISPLAY=:0 QT_QPA_PLATFORM=offscreen LD_DEBUG=files timeout 4 " +
+                                        shellQuote(VEXTREL_PROGRAM) + " " + arguments + " 2>&1",
+                                    &output);
+        EXPECT_EQ(status, 124) << arguments << output.substr(0, 2000);
+        EXPECT_NE(output.find("libvextrel-window.so"), std::string::npos) << arguments;
+    }
+}
+
 TEST(BatchRun, AnInterruptedRunLeavesNoTemporaryFile)
 {
     TempDir dir;
