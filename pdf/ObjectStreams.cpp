@@ -118,7 +118,7 @@ void ObjectStreams::addMembersOf(int32_t streamNumber, PDFXStream &stream)
         stream.releaseDecodedData();
         return;
     }
-    const auto length = static_cast<int64_t>(std::max(stream.getDecodedLength(), 0));
+    const auto length = static_cast<int64_t>(stream.getDecodedLength());
     const std::vector<Member> members = readHeader(stream, data, length);
     for (size_t k = 0; k < members.size(); ++k) {
         const int64_t n = members[k].number;
@@ -173,7 +173,7 @@ void ObjectStreams::readStream(int32_t streamNumber, PDFXStream &stream)
         stream.releaseDecodedData();
         return;
     }
-    const auto length = static_cast<int64_t>(std::max(stream.getDecodedLength(), 0));
+    const auto length = static_cast<int64_t>(stream.getDecodedLength());
     const std::vector<Member> members = readHeader(stream, data, length);
     // Each member's text runs to the next member's start, or to the end.
     std::vector<int64_t> starts;

@@ -1,5 +1,6 @@
 #include "pdf/BodyRepair.h"
 
+#include "filters/FilterDecoder.h"
 #include "pdf/PDFXFile.h"
 #include "pdf/PDFXStream.h"
 #include "support/PdfBuilder.h"
@@ -23,6 +24,7 @@ class BodyRepairTest : public ::testing::Test
     {
         const std::string path = dir.file("r" + std::to_string(++files) + ".pdf");
         std::ofstream(path, std::ios::binary) << text;
+        file.decoder = &FilterDecoder::standard();
         return file.open(path.c_str());
     }
 

@@ -1,5 +1,6 @@
 #include "pdf/ObjectStreams.h"
 
+#include "filters/FilterDecoder.h"
 #include "pdf/PDFXArray.h"
 #include "pdf/PDFXFile.h"
 #include "pdf/PDFXStream.h"
@@ -24,6 +25,7 @@ class ObjectStreamsTest : public ::testing::Test
     {
         const std::string path = dir.file("o" + std::to_string(++files) + ".pdf");
         std::ofstream(path, std::ios::binary) << text;
+        file.decoder = &FilterDecoder::standard();
         return file.open(path.c_str());
     }
 

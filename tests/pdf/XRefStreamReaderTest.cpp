@@ -1,5 +1,6 @@
 #include "pdf/XRefStreamReader.h"
 
+#include "filters/FilterDecoder.h"
 #include "pdf/PDFXFile.h"
 #include "pdf/PDFXStream.h"
 #include "pdf/PDFXString.h"
@@ -26,6 +27,7 @@ class XRefStreamTest : public ::testing::Test
     {
         const std::string path = dir.file("x" + std::to_string(++files) + ".pdf");
         std::ofstream(path, std::ios::binary) << text;
+        file.decoder = &FilterDecoder::standard();
         return file.open(path.c_str());
     }
 
