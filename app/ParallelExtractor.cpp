@@ -333,15 +333,16 @@ class Run
                 native = NativeImage();
                 int status = noData;
                 bitmap = imageToBitmap(*image, 1.0, &status);
-                if (bitmap == nullptr) {
+                if (bitmap == nullptr)
                     failure = conversionFailure(status);
-                    image->releaseData();
-                } else if (format_.native) {
+                else if (format_.native)
                     fileFormat = losslessPng(*bitmap);
-                }
             }
             if (image != nullptr && failure.empty() && request_.list)
                 columns = describeImage(*image);
+            // The bitmap and the native record hold what the writers need.
+            if (image != nullptr)
+                image->releaseData();
         } catch (...) {
             bitmap.reset();
             nativeKind = NativeKind::None;
@@ -379,8 +380,6 @@ class Run
         }
         bitmap.reset();
         native = NativeImage();
-        if (image != nullptr)
-            image->releaseData();
 
         std::unique_lock<std::mutex> lock(mutex_);
         Item &item = at(sequence);

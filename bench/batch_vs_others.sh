@@ -54,7 +54,7 @@ for set in stress folder large; do
   run "pdfimages -png" "$each"'pdfimages -png "$f" "$b"; done' "$input"
   run "pdfimages -j" "$each"'pdfimages -j "$f" "$b"; done' "$input"
   run "pdfimages -all" "$each"'pdfimages -all "$f" "$b"; done' "$input"
-  run "mutool extract" "$each"'mutool extract "$f"; done' "$input"
+  run "mutool extract" "$each"'mkdir "$b" && (cd "$b" && mutool extract "$f"); done' "$input"
   for n in 1 "$jobs"; do
     for format in PNG24 NATIVE; do
       run "vextrel --jobs $n $format" "\"$vextrel\" --quiet --jobs $n \"\$1\" $format ./" "$input"
