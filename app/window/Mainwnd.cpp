@@ -106,7 +106,8 @@ TMainWndForm::TMainWndForm(QWidget *parent) : QMainWindow(parent), lastExportFor
     setObjectName(QStringLiteral("MainWndForm"));
     setWindowTitle(applicationState().title);
     setMinimumSize(200, 200);
-    resize(625, 480);
+    // Wide enough for the status bar's panels and the shown image's details.
+    resize(800, 560);
     setAcceptDrops(true);
 
     createActions();
@@ -671,6 +672,7 @@ void TMainWndForm::beginProgress(int total, ProgressMode mode)
     // A range of 0 to 0 would show as a busy indicator.
     ProgressBar->setRange(0, std::max(1, total));
     ProgressBar->setValue(0);
+    ProgressBar->parentWidget()->show();
     ProgressBar->show();
     statusTotal_ = total;
     statusBar()->repaint();
@@ -687,6 +689,8 @@ void TMainWndForm::endProgress()
     StatusActivity->clear();
     StatusActivityIcon->clear();
     ProgressBar->hide();
+    // Its panel too, so that the notes and details have the room at rest.
+    ProgressBar->parentWidget()->hide();
     ProgressBar->setRange(0, 100);
     // Back to the status of the image shown, which the steps overwrote.
     showStatus(selected);
