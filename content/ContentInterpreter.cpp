@@ -4,6 +4,8 @@
 #include "content/ContentTokenizer.h"
 #include "content/FontLookup.h"
 #include "content/FormNesting.h"
+#include "content/ImageDescription.h"
+#include "content/InlineImage.h"
 #include "content/Matrix.h"
 #include "content/OperandWindow.h"
 #include "content/PdfValue.h"
@@ -32,14 +34,9 @@ namespace
 bool decodedBytes(PDFXStream *stream, const unsigned char *&data, size_t &length)
 {
     data = stream->getDecodedData();
-    const int32_t count = stream->getDecodedLength();
-    if (data == nullptr || count < 0) {
-        // A negative length marks a bitmap handle, which is no content text.
-        if (data != nullptr)
-            stream->releaseDecodedData();
+    if (data == nullptr)
         return false;
-    }
-    length = static_cast<size_t>(count);
+    length = stream->getDecodedLength();
     return true;
 }
 
@@ -277,6 +274,8 @@ class ContentRun
     void recordText();
     void paint(bool stroke, bool fill);
     void deviceColor(xmlColor &color, PDFXObject *&tint, uint8_t kind);
+    void drawInlineImage();
+    double flatnessArgument() const { return clipActive && clipSegments > 0 ? flatness : -1.0; }
     double strokeWidth() const { return std::sqrt(std::abs(ctm[0] * ctm[3] - ctm[1] * ctm[2])) * lineWidth; }
 
     PDFXFile *file;
@@ -315,9 +314,9 @@ void ContentRun::run(const char *content, size_t length)
 {
     ContentTokenizer tokens(content, length);
     tokenizer = &tokens;
-    while (char *token = tokens.next()) {
-        handle(token);
-        window.shift(token);
+    while (const char *next = tokens.next()) {
+        handle(window.stage(next));
+        window.commit();
     }
     tokenizer = nullptr;
 }
@@ -470,6 +469,21 @@ void ContentRun::deviceColor(xmlColor &color, PDFXObject *&tint, uint8_t kind)
     setColorFromOperands(color, window.operands(), OperandWindow::size);
 }
 
+void ContentRun::drawInlineImage()
+{
+    std::unique_ptr<PDFXStream> stream = readInlineImage(file, *tokenizer, colorSpaces);
+    if (stream == nullptr)
+        return;
+    std::unique_ptr<xmlImage> image = describeImage(file, stream.get(), nullptr, ctm, fillColor);
+    if (image == nullptr)
+        return;
+    image->ownedStream = std::move(stream);
+    const double clipFlatness = flatnessArgument();
+    if (clipFlatness >= 0.0)
+        image->flatness = clipFlatness;
+    addImage(records.images, std::move(image));
+}
+
 void ContentRun::handleOperator(Op op)
 {
     switch (op) {
@@ -589,8 +603,11 @@ void ContentRun::handleOperator(Op op)
         return;
     }
     case Op::BeginImage:
+        if (tokenizer != nullptr)
+            drawInlineImage();
         return;
     case Op::ImageData:
+        // Data without a BI before it is passed over.
         if (tokenizer != nullptr)
             tokenizer->skipInlineImageData();
         return;
@@ -598,8 +615,7 @@ void ContentRun::handleOperator(Op op)
         char *name = window.text(6);
         if (name[0] != '\0')
             decodeName(name, name);
-        const double flatnessArgument = clipActive && clipSegments > 0 ? flatness : -1.0;
-        drawXObject(file, resources, name, ctm, flatnessArgument, fillColor, records, nesting);
+        drawXObject(file, resources, name, ctm, flatnessArgument(), fillColor, records, nesting);
         return;
     }
     case Op::Flatness:

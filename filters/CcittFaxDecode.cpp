@@ -3,6 +3,7 @@
 
 #include "filters/CCITTDecoder.h"
 #include "filters/OutputBuffer.h"
+#include "pdf/CheckedMath.h"
 #include "pdf/NumberConversion.h"
 #include "pdf/PDFXDictionary.h"
 #include "pdf/PDFXObject.h"
@@ -48,10 +49,11 @@ bool ccittFaxDecode(const PDFXDictionary *params, const unsigned char *input, si
     // Rows are decoded whole; the last one that the limit reaches is cut.
     const size_t rowBytes = (static_cast<size_t>(columns) + 7) / 8;
     const size_t rowLimit = outputLimit / rowBytes + (outputLimit % rowBytes != 0 ? 1 : 0);
-    const size_t bufferLimit = rowLimit > SIZE_MAX / rowBytes ? SIZE_MAX : rowLimit * rowBytes;
+    const size_t bufferLimit = checkedProduct<size_t>(rowLimit, rowBytes).value_or(SIZE_MAX);
     // Fax data of scanned pages shrinks four to twenty times, so the first
     // buffer has room for eight times the input.
-    OutputBuffer out(bufferLimit, std::max(inputLength * 8, rowBytes * 5));
+    OutputBuffer out(bufferLimit,
+                     std::max(checkedProduct<size_t>(inputLength, 8).value_or(SIZE_MAX), rowBytes * 5));
     size_t rows = 0;
     bool ended = false;
     while (rows < rowLimit) {

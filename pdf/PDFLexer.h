@@ -26,6 +26,9 @@ class PDFLexer : public yyFlexLexer
     // Scans the next token, fills value and returns the token code; 0 at the
     // end of the input, and from then on after a read error or a scanner fault.
     int nextToken(TokenValue &value);
+    // Scans object text from the first byte on, without looking for a header
+    // first (the objects of an object stream).
+    void startInBody();
     // Consumes count input bytes without matching them (stream data of known
     // length). Stops early at the end of the input; a negative count skips nothing.
     void skip(int32_t count);

@@ -44,6 +44,8 @@ struct ParserState {
     int64_t xrefSlotBudget;
     // The last definition of each chain in the holder of later revisions.
     std::vector<PDFXObject *> laterTails;
+    // Single-value mode: whether the token that selects it has been given.
+    bool modeGiven;
 };
 
 #define PDFXSTYPE_IS_TRIVIAL 1
@@ -82,13 +84,22 @@ namespace {
 int pdfxlex(ParserValue *value, ParserState &state)
 {
     value->token = TokenValue{};
-    return state.context.scanner->nextToken(value->token);
+    if (state.context.singleValue && !state.modeGiven) {
+        state.modeGiven = true;
+        return SINGLE_VALUE;
+    }
+    const int code = state.context.scanner->nextToken(value->token);
+    state.context.lastToken = code;
+    state.context.lastValue = value->token;
+    return code;
 }
 
 void pdfxerror(ParserState &state, const char *message)
 {
     // Kept with the file for the caller to show. The generated parser reports
     // a full stack as "memory exhausted".
+    if (state.context.file == nullptr)
+        return;
     state.context.file->parserMessage =
         std::strcmp(message, "memory exhausted") == 0 ? "parser stack overflow" : "parse error";
 }
@@ -154,6 +165,8 @@ PDFXXRef *makeEntry(const TokenValue &token, uint8_t kind)
 %token <token> XREF 279
 %token <token> STREAM_DATA 280
 %token <token> STREAM 281
+/* Given by the parser itself, never by the scanner: selects single-value mode. */
+%token <token> SINGLE_VALUE 282
 
 %type <revisions> laterRevisions
 %type <objects> objectList
@@ -166,7 +179,7 @@ PDFXXRef *makeEntry(const TokenValue &token, uint8_t kind)
 %type <xref> xrefSection xrefSubsections xrefEntries
 %type <integer> subsectionStart subsectionCount startxrefValue
 %type <entry> xrefEntry
-%type <trailer> trailer
+%type <trailer> trailer revisionEnd
 
 /* What is still on the stack when the parse fails is released. */
 %destructor { delete[] $$.text; } NAME
@@ -177,30 +190,55 @@ PDFXXRef *makeEntry(const TokenValue &token, uint8_t kind)
 %%
 
 pdfFile
-    : PDF_HEADER objectList xrefSection trailer laterRevisions {
+    : PDF_HEADER objectList revisionEnd laterRevisions {
         PDFXFile &file = *state.context.file;
         file.version = $1.real;
         mergeObjects(file, *$2);
-        file.trailers.add($4);
-        mergeRevisions(file, *$5);
+        file.trailers.add($3);
+        mergeRevisions(file, *$4);
         file.scannedSize = state.context.scanner->position;
-        $4->xref.reset($3);
         $2->ownsItems = 0;
         delete $2;
-        $5->objects.ownsItems = 0;
-        $5->trailers.ownsItems = 0;
-        delete $5;
+        $4->objects.ownsItems = 0;
+        $4->trailers.ownsItems = 0;
+        delete $4;
         YYACCEPT;
+    }
+    | SINGLE_VALUE value {
+        state.context.value = $2;
+        YYACCEPT;
+    }
+    /* An object's value or a trailer dictionary read on its own, as a repair does. */
+    | SINGLE_VALUE value ENDOBJ {
+        state.context.value = $2;
+        YYACCEPT;
+    }
+    | SINGLE_VALUE value STARTXREF {
+        state.context.value = $2;
+        YYACCEPT;
+    }
+    ;
+
+/* A revision ends in a table and its trailer, or, when its cross-reference
+   section is a stream among its objects, in startxref alone. */
+revisionEnd
+    : xrefSection trailer {
+        $2->xref.reset($1);
+        $$ = $2;
+    }
+    | STARTXREF startxrefValue EOF_MARKER {
+        $$ = new PDFXTrailer;
+        $$->startxref = $2;
+        $$->position = $1.first;
     }
     ;
 
 laterRevisions
     : %empty { $$ = new PDFXFile; }
-    | laterRevisions objectList xrefSection trailer {
+    | laterRevisions objectList revisionEnd {
         mergeObjects(*$1, *$2, &state.laterTails);
         reserveAppend($1->trailers);
-        $1->trailers.add($4);
-        $4->xref.reset($3);
+        $1->trailers.add($3);
         $2->ownsItems = 0;
         delete $2;
         $$ = $1;
@@ -364,6 +402,7 @@ trailer
         $$ = new PDFXTrailer;
         $$->dictionary.reset($3);
         $$->startxref = $6;
+        $$->position = $5.first;
     }
     ;
 
@@ -375,8 +414,8 @@ startxrefValue
 
 int parse(ParseContext &context)
 {
-    if (context.scanner == nullptr || context.file == nullptr)
+    if (context.scanner == nullptr || (context.file == nullptr && !context.singleValue))
         return 1;
-    ParserState state{context, kXRefSlotBudget, {}};
+    ParserState state{context, kXRefSlotBudget, {}, false};
     return pdfxparse(state);
 }

@@ -1,19 +1,25 @@
 #include "pdf/PDFXFile.h"
 
+#include "pdf/BodyRepair.h"
 #include "pdf/NumberConversion.h"
 #include "pdf/PDFLexer.h"
 #include "pdf/PDFXStream.h"
+#include "pdf/PDFXValueCopy.h"
 #include "pdf/ParseContext.h"
+#include "pdf/ParserActions.h"
+#include "pdf/XRefStreamReader.h"
 
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -74,16 +80,29 @@ int PDFXFile::open(const char *path)
     context.lastDictionary = nullptr;
     context.input = &input;
     int result = parse(context);
-    if (scanner->readFailed || scanner->failed) {
+    const bool readError = scanner->readFailed || scanner->failed;
+    const bool headerFound = scanner->headerFound;
+    scanner.reset();
+    if (readError) {
         // Whatever the parser made of a partly read file is not trusted.
-        if (result == 0)
-            dropContents();
+        dropContents();
         failure = OpenFailure::readError;
-        result = 1;
-    } else if (result == 2) {
+        input.close();
+        return 1;
+    }
+    if (result == 1 && headerFound) {
+        // A damaged file: read from the objects of its body instead.
+        const std::string message = parserMessage;
+        if (repairWithPageTree()) {
+            parserMessage.clear();
+            return 0;
+        }
+        parserMessage = message;
+    }
+    if (result == 2) {
         failure = OpenFailure::stackLimit;
     } else if (result != 0) {
-        failure = scanner->headerFound ? OpenFailure::syntaxError : OpenFailure::notPdf;
+        failure = headerFound ? OpenFailure::syntaxError : OpenFailure::notPdf;
     }
     if (result != 0) {
         input.close();
@@ -91,26 +110,109 @@ int PDFXFile::open(const char *path)
     }
     // The scan stopped at end of file; later stream loads seek and read again.
     input.clear();
+    readXRefStreams();
     orderTrailers();
     linkRevisions();
     applyStreamLengths();
     setupDecryption();
+    // Object streams are decoded (and decrypted) only now that the keys are known.
+    if (objectStreams != nullptr)
+        objectStreams->enabled = true;
+    if (!hasPageTree()) {
+        // The sections may point at the wrong places: a repair that finds a
+        // page tree replaces what they gave; otherwise that stays.
+        Contents normal;
+        swapContents(normal);
+        if (repairWithPageTree()) {
+            dropChains(normal.objects);
+        } else {
+            swapContents(normal);
+        }
+    }
     return 0;
+}
+
+bool PDFXFile::hasPageTree() const
+{
+    const PDFXObject *root = getTrailerValue("/Root", true);
+    if (root == nullptr || root->type != PDFX_DICTIONARY)
+        return false;
+    const PDFXObject *pages = root->lookup("/Pages");
+    if (pages != nullptr && pages->type == PDFX_REFERENCE)
+        pages = getObject(pages->number);
+    return pages != nullptr && pages->type == PDFX_DICTIONARY;
+}
+
+bool PDFXFile::repairWithPageTree()
+{
+    dropContents();
+    encryption = PDFXENC_NONE;
+    fileKey.clear();
+    crypt = CryptFilters();
+    if (!repairFromBody(*this))
+        return false;
+    orderTrailers();
+    applyStreamLengths();
+    setupDecryption();
+    // Objects inside the object streams of the body, where nothing else defines them.
+    for (int32_t i = 0; i <= objects.last; ++i) {
+        PDFXObject *object = objects.items[i];
+        if (object == nullptr || object->type != PDFX_STREAM)
+            continue;
+        const PDFXObject *type = object->lookup("/Type");
+        if (type == nullptr || type->getName() == nullptr || std::strcmp(type->getName(), "/ObjStm") != 0)
+            continue;
+        if (objectStreams == nullptr)
+            objectStreams = std::make_unique<ObjectStreams>(*this);
+        objectStreams->addMembersOf(i, *static_cast<PDFXStream *>(object));
+    }
+    if (objectStreams != nullptr)
+        objectStreams->enabled = true;
+    if (hasPageTree())
+        return true;
+    dropContents();
+    encryption = PDFXENC_NONE;
+    fileKey.clear();
+    crypt = CryptFilters();
+    return false;
+}
+
+void PDFXFile::swapContents(Contents &other)
+{
+    std::swap(objects.items, other.objects.items);
+    std::swap(objects.last, other.objects.last);
+    std::swap(objects.capacity, other.objects.capacity);
+    std::swap(trailers.items, other.trailers.items);
+    std::swap(trailers.last, other.trailers.last);
+    std::swap(trailers.capacity, other.trailers.capacity);
+    std::swap(objectStreams, other.objectStreams);
+    std::swap(encryption, other.encryption);
+    std::swap(fileKey, other.fileKey);
+    std::swap(crypt, other.crypt);
+    std::swap(scannedSize, other.scannedSize);
+}
+
+void PDFXFile::dropChains(PDFXObjectArray &table)
+{
+    for (int32_t i = 0; i <= table.last; ++i) {
+        PDFXObject *head = table.items[i];
+        table.items[i] = nullptr;
+        splitChain(head);
+    }
+    table.clear(false);
 }
 
 void PDFXFile::dropContents()
 {
-    for (int32_t i = 0; i <= objects.last; ++i) {
-        PDFXObject *head = objects.items[i];
-        objects.items[i] = nullptr;
-        splitChain(head);
-    }
-    objects.clear(false);
+    dropChains(objects);
     trailers.clear(true);
+    objectStreams.reset();
 }
 
 PDFXObject *PDFXFile::getObject(int32_t number) const
 {
+    if (objectStreams != nullptr && objectStreams->isPending(number))
+        objectStreams->load(number);
     return objects.at(number);
 }
 
@@ -205,16 +307,32 @@ void PDFXFile::linkRevisions()
     }
 
     // Newest table first: each in-use entry links the definition at its
-    // offset behind those of newer revisions.
+    // offset behind those of newer revisions. A compressed entry makes the
+    // object stream's copy current when no newer revision defined the number;
+    // it is read on demand, in front of the body definitions linked here.
+    std::vector<bool> decided;
     for (int32_t t = 0; t <= trailers.last; ++t) {
         const PDFXTrailer *trailer = trailers.items[t];
         if (trailer == nullptr || trailer->xref == nullptr)
             continue;
         const PDFXXRefTable &table = *trailer->xref;
-        const int32_t last = std::min(table.last, objects.last);
-        for (int32_t i = 0; i <= last; ++i) {
+        for (int32_t i = 0; i <= table.last; ++i) {
             const PDFXXRef *entry = table.items[i];
-            if (entry == nullptr || entry->kind != PDFXREF_IN_USE ||
+            if (entry == nullptr)
+                continue;
+            if (entry->kind == PDFXREF_COMPRESSED) {
+                // Current only when no newer revision defines the number.
+                if (decided.size() <= static_cast<size_t>(i))
+                    decided.resize(static_cast<size_t>(i) + 1, false);
+                if (decided[static_cast<size_t>(i)])
+                    continue;
+                decided[static_cast<size_t>(i)] = true;
+                if (objectStreams == nullptr)
+                    objectStreams = std::make_unique<ObjectStreams>(*this);
+                objectStreams->add(i, entry->offset, entry->index);
+                continue;
+            }
+            if (entry->kind != PDFXREF_IN_USE || i > objects.last ||
                 firstOf[static_cast<size_t>(i)] == SIZE_MAX)
                 continue;
             const auto found = byPlace.find(place(i, entry->offset));
@@ -230,6 +348,9 @@ void PDFXFile::linkRevisions()
             else
                 previous->nextRevision.reset(object);
             previous = object;
+            if (decided.size() <= static_cast<size_t>(i))
+                decided.resize(static_cast<size_t>(i) + 1, false);
+            decided[static_cast<size_t>(i)] = true;
         }
     }
 
@@ -247,24 +368,123 @@ void PDFXFile::applyStreamLengths()
 {
     for (int32_t i = 0; i <= objects.last; ++i) {
         PDFXObject *object = objects.items[i];
-        if (object == nullptr || object->type != PDFX_STREAM)
+        if (object != nullptr && object->type == PDFX_STREAM)
+            applyStreamLength(*static_cast<PDFXStream *>(object));
+    }
+}
+
+void PDFXFile::applyStreamLength(PDFXStream &stream)
+{
+    if (stream.streamData == nullptr)
+        return;
+    const PDFXObject *length = stream.lookup("/Length");
+    if (length != nullptr && length->type == PDFX_REFERENCE)
+        length = getObject(length->number);
+    if (length == nullptr)
+        return;
+    int32_t rawLength = truncateToInt32(length->getNumber());
+    // A length from the file is only trusted as far as the file reaches: a
+    // negative one gives no bytes and one beyond the end stops at the end.
+    const int64_t available = static_cast<int64_t>(scannedSize) - stream.streamData->offset;
+    if (rawLength < 0 || available <= 0)
+        rawLength = 0;
+    else if (rawLength > available)
+        rawLength = static_cast<int32_t>(available);
+    stream.streamData->rawLength = rawLength;
+}
+
+void PDFXFile::readXRefStreams()
+{
+    // Every definition that is a cross-reference stream, in file order.
+    std::vector<PDFXStream *> streams;
+    for (int32_t i = 0; i <= objects.last; ++i) {
+        for (PDFXObject *o = objects.items[i]; o != nullptr; o = o->nextRevision.get()) {
+            if (o->type != PDFX_STREAM)
+                continue;
+            const PDFXObject *type = o->lookup("/Type");
+            if (type != nullptr && type->getName() != nullptr && std::strcmp(type->getName(), "/XRef") == 0)
+                streams.push_back(static_cast<PDFXStream *>(o));
+        }
+    }
+    if (streams.empty())
+        return;
+    std::sort(streams.begin(), streams.end(),
+              [](const PDFXStream *a, const PDFXStream *b) { return a->offset < b->offset; });
+    std::unordered_map<int32_t, PDFXStream *> streamAt;
+    for (PDFXStream *stream : streams)
+        streamAt.try_emplace(stream->offset, stream);
+    std::unordered_set<const PDFXStream *> claimed;
+    int64_t slotBudget = kXRefSlotBudget;
+
+    // Reads a stream's entries into table. The document's decryption is not
+    // set up yet, and a cross-reference stream is never encrypted anyway.
+    const auto readInto = [&](PDFXStream &stream, PDFXXRefTable &table) {
+        applyStreamLength(stream);
+        PDFXFile *const owner = stream.file;
+        stream.file = this;
+        const bool read = readXRefStream(stream, table, slotBudget);
+        stream.file = owner;
+        return read;
+    };
+
+    // Hybrid files: the stream a classic trailer names in /XRefStm fills in
+    // the entries its table leaves free or empty.
+    for (int32_t t = 0; t <= trailers.last; ++t) {
+        PDFXTrailer *trailer = trailers.items[t];
+        if (trailer == nullptr || trailer->xref == nullptr || trailer->dictionary == nullptr)
             continue;
-        auto *stream = static_cast<PDFXStream *>(object);
-        if (stream->streamData == nullptr)
+        const PDFXObject *position = trailer->dictionary->lookup("/XRefStm");
+        if (position == nullptr || position->type != PDFX_NUMBER)
             continue;
-        const PDFXObject *length = stream->lookup("/Length");
-        if (length != nullptr && length->type == PDFX_REFERENCE)
-            length = getObject(length->number);
-        if (length == nullptr)
+        const auto found = streamAt.find(truncateToInt32(position->getNumber()));
+        if (found == streamAt.end() || claimed.count(found->second) != 0)
             continue;
-        int32_t rawLength = truncateToInt32(length->getNumber());
-        // A length from the file is only trusted as far as the file reaches: a
-        // negative one gives no bytes and one beyond the end stops at the end.
-        const int64_t available = static_cast<int64_t>(scannedSize) - stream->streamData->offset;
-        if (rawLength < 0 || available <= 0)
-            rawLength = 0;
-        else if (rawLength > available)
-            rawLength = static_cast<int32_t>(available);
-        stream->streamData->rawLength = rawLength;
+        claimed.insert(found->second);
+        PDFXXRefTable extra;
+        if (!readInto(*found->second, extra))
+            continue;
+        PDFXXRefTable &table = *trailer->xref;
+        for (int32_t i = 0; i <= extra.last; ++i) {
+            PDFXXRef *entry = extra.items[i];
+            PDFXXRef *present = table.at(i);
+            if (entry == nullptr || (present != nullptr && present->kind != PDFXREF_FREE))
+                continue;
+            if (!reserveSlot(table, i, &slotBudget))
+                continue;
+            extra.items[i] = nullptr;
+            table.put(i, entry);
+            delete present;
+        }
+    }
+
+    // Revisions that end in a stream: the one at the offset startxref gives,
+    // or else the last one not yet taken before the revision's startxref.
+    const auto adopt = [&](PDFXTrailer &trailer, PDFXStream &stream) {
+        claimed.insert(&stream);
+        auto table = std::make_unique<PDFXXRefTable>();
+        table->offset = stream.offset;
+        if (stream.dictionary == nullptr || !readInto(stream, *table))
+            return;
+        trailer.xref = std::move(table);
+        trailer.dictionary = copyDictionary(*stream.dictionary);
+    };
+    for (int32_t t = 0; t <= trailers.last; ++t) {
+        PDFXTrailer *trailer = trailers.items[t];
+        if (trailer == nullptr || trailer->xref != nullptr || trailer->dictionary != nullptr)
+            continue;
+        const auto found = streamAt.find(trailer->startxref);
+        if (found != streamAt.end() && claimed.count(found->second) == 0)
+            adopt(*trailer, *found->second);
+    }
+    for (int32_t t = 0; t <= trailers.last; ++t) {
+        PDFXTrailer *trailer = trailers.items[t];
+        if (trailer == nullptr || trailer->xref != nullptr || trailer->dictionary != nullptr)
+            continue;
+        for (auto s = streams.rbegin(); s != streams.rend(); ++s) {
+            if ((*s)->offset < trailer->position && claimed.count(*s) == 0) {
+                adopt(*trailer, **s);
+                break;
+            }
+        }
     }
 }

@@ -4,6 +4,7 @@
 
 #include "pdf/Array.h"
 #include "pdf/CryptFilters.h"
+#include "pdf/ObjectStreams.h"
 #include "pdf/OpenFailure.h"
 #include "pdf/PDFXObject.h"
 #include "pdf/PDFXObjectArray.h"
@@ -11,6 +12,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,8 @@ enum PDFXEncryption : uint8_t {
     PDFXENC_ACTIVE = 1,
     PDFXENC_LOCKED = 2,
 };
+
+class PDFXStream;
 
 class PDFXFile
 {
@@ -41,16 +45,43 @@ class PDFXFile
     PDFXObject *getTrailerValue(const char *key, bool resolve) const;
 
     // Revision settling, run by open after the parse.
+    // Reads the cross-reference streams: those that end a revision become its
+    // trailer and section, those a classic trailer names in /XRefStm add to
+    // its section the entries the table leaves free or empty.
+    void readXRefStreams();
     void orderTrailers();
     void linkRevisions();
     void applyStreamLengths();
+    // Sets the raw length of one stream from its /Length, within the file.
+    void applyStreamLength(PDFXStream &stream);
     void setupDecryption();
+    // Whether the trailer's /Root leads to a catalog with a /Pages dictionary.
+    bool hasPageTree() const;
+    // Reads the document from the objects of its body instead of its
+    // sections; true when that gives a page tree, else the file is left empty.
+    bool repairWithPageTree();
+    // What an open fills in, to be kept aside while a repair is tried.
+    struct Contents {
+        PDFXObjectArray objects;
+        Array<PDFXTrailer *> trailers;
+        std::unique_ptr<ObjectStreams> objectStreams;
+        uint8_t encryption = PDFXENC_NONE;
+        std::vector<unsigned char> fileKey;
+        CryptFilters crypt;
+        int32_t scannedSize = 0;
+    };
+    void swapContents(Contents &other);
+    // Destroys every chain of table, one definition at a time.
+    static void dropChains(PDFXObjectArray &table);
     // Destroys every object and trailer. Chains of older definitions are
     // unlinked one by one so that a long chain does not destroy itself recursively.
     void dropContents();
 
     PDFXObjectArray objects;
     Array<PDFXTrailer *> trailers;
+    // Objects whose current definition lies in an object stream, read on
+    // first demand by getObject; null when there are none.
+    std::unique_ptr<ObjectStreams> objectStreams;
     double version = 0.0;
     int32_t scannedSize = 0;
     std::ifstream input;

@@ -39,6 +39,9 @@ class PDFXObject
     // Indirect objects: file offset of the first digit of the object header.
     int32_t offset = 0;
     uint8_t type;
+    // Indirect objects read from an object stream: their strings were
+    // decrypted with the stream's bytes and are not decrypted again.
+    bool inObjectStream = false;
     PDFXObject *parent = nullptr;
     PDFXFile *file = nullptr;
 };

@@ -192,7 +192,9 @@ const char *PDFXString::getString()
         // Encrypted bytes may contain zeros, so the whole stored length is
         // decrypted, not just the part before the first zero.
         // AES leaves fewer plain bytes than it was given.
-        length = decryptObjectBytes(this, reinterpret_cast<unsigned char *>(text.get()), length);
+        const PDFXObject *owner = indirectAncestor();
+        if (owner == nullptr || !owner->inObjectStream)
+            length = decryptObjectBytes(this, reinterpret_cast<unsigned char *>(text.get()), length);
         text[length] = '\0';
         applyTextEncoding(length);
     }

@@ -287,13 +287,16 @@ void PDFXFile::setupDecryption()
         readCryptFilters(*this, dictionary, crypt);
         crypt.encryptMetadata = entries.encryptMetadata;
         // Version 4 keys are as long as /Length says, in the dictionary or in
-        // the standard crypt filter; 128 bits by default.
+        // the crypt filter that /StmF names; 128 bits by default.
         int32_t length = integerEntry(*this, dictionary, "/Length", 0);
         if (length == 0) {
             const PDFXObject *filters = resolved(*this, dictionary->lookup("/CF"));
-            const PDFXObject *standard =
-                filters != nullptr ? resolved(*this, filters->lookup("/StdCF")) : nullptr;
-            length = standard != nullptr ? integerEntry(*this, standard, "/Length", 128) : 128;
+            const PDFXObject *name = resolved(*this, dictionary->lookup("/StmF"));
+            const PDFXObject *chosen =
+                filters != nullptr && name != nullptr && name->type == PDFX_NAME && name->getName() != nullptr
+                    ? resolved(*this, filters->lookup(name->getName()))
+                    : nullptr;
+            length = chosen != nullptr ? integerEntry(*this, chosen, "/Length", 128) : 128;
         }
         entries.keyLength = version == 5 ? 32 : lengthInBytes(length);
         supported = supported && crypt.streams != CryptMethod::unsupported &&

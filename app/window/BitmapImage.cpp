@@ -94,8 +94,10 @@ QImage colours(const Bitmap &bitmap)
             for (int y = 0; y < image.height(); ++y) {
                 auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
                 const uint8_t *source = bitmap.row(y);
-                for (int x = 0; x < image.width(); ++x)
-                    line[x] = qRgb(source[4 * x + 2], source[4 * x + 1], source[4 * x]);
+                for (int x = 0; x < image.width(); ++x) {
+                    const uint8_t *pixel = source + static_cast<size_t>(x) * 4;
+                    line[x] = qRgb(pixel[2], pixel[1], pixel[0]);
+                }
             }
         }
         return image;

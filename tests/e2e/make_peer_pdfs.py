@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Writes PDF files made by other tools into the folder given as argument:
-reportlab (Flate RGB image), img2pdf (JPEG, and a bilevel TIFF that becomes
+reportlab (Flate RGB image), img2pdf (JPEG, PNG kept with its predictors, and a bilevel TIFF that becomes
 CCITT Group 4 data with /BlackIs1 true), ghostscript (images large enough to
 become XObjects: 8-bit RGB, 1-bit gray, 2- and 4-bit indexed, 4-bit gray and
 RGB, and a gray image in an ICCBased space), qpdf copies encrypted with 40-bit
@@ -68,6 +68,15 @@ bilevel.save(path("bilevel.tif"))
 subprocess.run(["img2pdf", path("bilevel.tif"), "-o", path("img2pdf-ccitt.pdf")], check=True,
                stdout=subprocess.DEVNULL)
 made.append("img2pdf-ccitt.pdf")
+
+# PNG files that img2pdf copies as they are: Flate data with the PNG row
+# predictors (PIL picks a filter type per row), in RGB, gray and 4-bit indexed.
+for kind, image in (("rgb", small), ("gray", small.convert("L")),
+                    ("indexed", small.convert("P", palette=Image.ADAPTIVE, colors=16))):
+    image.save(path("predictor-" + kind + ".png"), bits=4 if kind == "indexed" else 8)
+    subprocess.run(["img2pdf", path("predictor-" + kind + ".png"), "-o", path("img2pdf-png-" + kind + ".pdf")],
+                   check=True, stdout=subprocess.DEVNULL)
+    made.append("img2pdf-png-" + kind + ".pdf")
 
 
 def packed(rows, bits):

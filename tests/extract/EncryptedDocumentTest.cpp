@@ -15,6 +15,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -141,6 +142,11 @@ void checkOpen(const std::string &pdf, const std::string &password, const std::s
     const unsigned char *data = page->getImage(0)->getData(length);
     ASSERT_NE(data, nullptr);
     EXPECT_EQ(std::string(reinterpret_cast<const char *>(data), static_cast<size_t>(length)), reference);
+    // The stored bytes, decrypted but not decoded, are the Flate data written.
+    std::vector<unsigned char> encoded;
+    std::vector<std::string> filters;
+    ASSERT_TRUE(page->getImage(0)->getEncodedData(encoded, filters));
+    EXPECT_EQ(std::string(encoded.begin(), encoded.end()), deflateBytes(samples()));
 }
 
 TEST(EncryptedDocument, EveryRevisionOpensWithUserAndOwnerPasswordAndMatchesPdfimages)

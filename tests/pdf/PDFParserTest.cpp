@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -303,14 +304,72 @@ TEST(PDFParserTest, SyntaxErrorsReturnOneAndKeepParseError)
          kHeader + "1 0 obj << /Length 40 >> stream\nabc\nendstream\nendobj\n" + tail},
         {"an error in the second revision",
          kHeader + object + tail + "2 0 obj << /K (x) >> endobj\nxref\n" + tail},
-        {"cross-reference stream instead of table",
-         kHeader + "1 0 obj << /Type /XRef /Length 0 >> stream\nendstream\nendobj\nstartxref\n9\n%%EOF\n"},
+        {"startxref without its end marker", kHeader + object + "startxref\n9\n"},
+        {"startxref alone before a table", kHeader + object + "startxref 9 %%EOF xref\n" + tail},
     };
     for (const FailureCase &c : cases) {
         const Parsed parsed = parseText(c.text);
         EXPECT_EQ(parsed.result, 1) << c.what;
         EXPECT_EQ(parsed.message, "parse error") << c.what;
         EXPECT_EQ(parsed.printed, "") << c.what;
+    }
+}
+
+TEST(PDFParserTest, RevisionsMayEndInStartxrefAlone)
+{
+    // A revision whose section is a cross-reference stream among its objects:
+    // its trailer has no dictionary and no table until the stream is read.
+    const std::string first = kHeader + "1 0 obj << /Type /XRef /Length 0 >> stream\nendstream\nendobj\n";
+    const std::string second = "2 0 obj 2 endobj\n";
+    const std::string text = first + "startxref\n9\n%%EOF\n" + second + revisionEnd(2, {0}, "/Size 3");
+    PDFXFile file;
+    std::istringstream in;
+    ASSERT_EQ(parseText(text, file, in).result, 0);
+    ASSERT_EQ(file.trailers.count(), 2);
+    const PDFXTrailer *streamEnded = file.trailers.at(0);
+    EXPECT_EQ(streamEnded->dictionary, nullptr);
+    EXPECT_EQ(streamEnded->xref, nullptr);
+    EXPECT_EQ(streamEnded->startxref, 9);
+    EXPECT_EQ(streamEnded->position, static_cast<int32_t>(first.size()));
+    EXPECT_NE(file.trailers.at(1)->xref, nullptr);
+    EXPECT_EQ(file.trailers.at(1)->position, static_cast<int32_t>(text.find("startxref", first.size() + 20)));
+    EXPECT_NE(file.getObject(1), nullptr);
+    EXPECT_NE(file.getObject(2), nullptr);
+}
+
+TEST(PDFParserTest, SingleValueMode)
+{
+    struct Case {
+        std::string text;
+        int result;
+        uint8_t type;
+    };
+    const Case cases[] = {
+        {"<< /A [1 2 (x)] /B 3 0 R >>", 0, PDFX_DICTIONARY},
+        {"  42 ", 0, PDFX_NUMBER},
+        {"[1 2 3 0 R]\n", 0, PDFX_ARRAY},
+        // After the value: the end, endobj or (a trailer) startxref.
+        {"(text) endobj 2 0 obj", 0, PDFX_STRING},
+        {"<< /Size 3 >> startxref 9", 0, PDFX_DICTIONARY},
+        {"(text) 2 0 obj", 1, PDFX_NULL},
+        {"3 0 R", 1, PDFX_NULL},
+        {"]", 1, PDFX_NULL},
+        {"", 1, PDFX_NULL},
+    };
+    for (const Case &c : cases) {
+        std::istringstream in(c.text);
+        PDFLexer lexer(&in);
+        lexer.startInBody();
+        ParseContext context;
+        context.scanner = &lexer;
+        context.input = &in;
+        context.singleValue = true;
+        EXPECT_EQ(parse(context), c.result) << c.text;
+        std::unique_ptr<PDFXObject> value(context.value);
+        if (c.result == 0) {
+            ASSERT_NE(value, nullptr) << c.text;
+            EXPECT_EQ(value->type, c.type) << c.text;
+        }
     }
 }
 

@@ -295,8 +295,9 @@ TEST_F(PDFXFileTest, FailedOpens)
     EXPECT_EQ(missing.objects.count(), 0);
     EXPECT_EQ(missing.failure, OpenFailure::notFound);
 
+    // A syntax error in a file without a page tree: no repair helps.
     PdfBuilder bareReference;
-    bareReference.addObject("1");
+    bareReference.setRoot(bareReference.addObject("1"));
     bareReference.addObject("1 0 R");
     PDFXFile syntax;
     EXPECT_EQ(openBuilt(bareReference, syntax), 1);

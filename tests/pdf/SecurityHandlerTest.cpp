@@ -1,4 +1,5 @@
 #include "pdf/SecurityHandler.h"
+#include "filters/FilterDecoder.h"
 
 #include "pdf/AES.h"
 #include "pdf/MD5.h"
@@ -75,6 +76,7 @@ class SecurityHandlerTest : public ::testing::Test
     {
         const std::string path = dir.file("test" + std::to_string(++files) + ".pdf");
         pdf.writeTo(path);
+        file.decoder = &FilterDecoder::standard();
         return file.open(path.c_str());
     }
 

@@ -1,0 +1,223 @@
+#include "pdf/ObjectStreams.h"
+
+#include "pdf/CheckedMath.h"
+#include "pdf/MemoryInput.h"
+#include "pdf/PDFLexer.h"
+#include "pdf/PDFXFile.h"
+#include "pdf/PDFXStream.h"
+#include "pdf/ParseContext.h"
+#include "pdf/ParserActions.h"
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <utility>
+
+namespace
+{
+
+// Object streams read inside the reading of another (through an indirect
+// filter parameter, say) are nested at most this deep.
+constexpr size_t kMaxNesting = 16;
+
+std::optional<int64_t> wholeNumber(const PDFXObject *value)
+{
+    if (value == nullptr || value->type != PDFX_NUMBER)
+        return std::nullopt;
+    const std::optional<int64_t> number = checkedFromNumber<int64_t>(value->getNumber());
+    if (!number || *number < 0)
+        return std::nullopt;
+    return number;
+}
+
+bool isWhiteSpace(unsigned char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\0';
+}
+
+// Reads the next unsigned decimal number of the header at cursor (before end),
+// skipping white space and comments; empty at anything else.
+std::optional<int64_t> nextHeaderNumber(const unsigned char *&cursor, const unsigned char *end)
+{
+    while (cursor < end && (isWhiteSpace(*cursor) || *cursor == '%')) {
+        if (*cursor == '%') {
+            while (cursor < end && *cursor != '\r' && *cursor != '\n')
+                ++cursor;
+        } else {
+            ++cursor;
+        }
+    }
+    if (cursor == end || *cursor < '0' || *cursor > '9')
+        return std::nullopt;
+    int64_t value = 0;
+    for (; cursor < end && *cursor >= '0' && *cursor <= '9'; ++cursor) {
+        if (!checkedMultiply(value, 10, value) || !checkedAdd(value, *cursor - '0', value))
+            return std::nullopt;
+    }
+    return value;
+}
+
+// Parses one value from count bytes with the file's scanner and parser.
+std::unique_ptr<PDFXObject> parseValue(const unsigned char *bytes, size_t count)
+{
+    MemoryInput input(bytes, count);
+    PDFLexer scanner(&input);
+    scanner.startInBody();
+    ParseContext context;
+    context.scanner = &scanner;
+    context.input = &input;
+    context.singleValue = true;
+    const int result = parse(context);
+    std::unique_ptr<PDFXObject> value(context.value);
+    if (result != 0 || scanner.readFailed || scanner.failed)
+        return nullptr;
+    // A stream cannot be stored in an object stream (its data would be read
+    // from these bytes, which are released).
+    if (value != nullptr && value->type == PDFX_STREAM)
+        return nullptr;
+    return value;
+}
+
+struct Member {
+    int64_t number;
+    int64_t start; // offset in the decoded bytes, -1 when outside them
+};
+
+// The header of decoded object stream bytes: /N pairs of object number and
+// offset from /First. Each pair takes at least four bytes, so a huge /N ends
+// with the header's bytes. Empty when /N or /First is missing or /First lies
+// beyond the data.
+std::vector<Member> readHeader(const PDFXStream &stream, const unsigned char *data, int64_t length)
+{
+    std::vector<Member> members;
+    const std::optional<int64_t> count = wholeNumber(stream.lookup("/N"));
+    const std::optional<int64_t> first = wholeNumber(stream.lookup("/First"));
+    if (!count || !first || *first > length)
+        return members;
+    const unsigned char *cursor = data;
+    const unsigned char *const headerEnd = data + *first;
+    while (static_cast<int64_t>(members.size()) < *count) {
+        const std::optional<int64_t> number = nextHeaderNumber(cursor, headerEnd);
+        const std::optional<int64_t> offset = nextHeaderNumber(cursor, headerEnd);
+        if (!number || !offset)
+            break;
+        int64_t start = 0;
+        if (!checkedAdd(*first, *offset, start) || start > length)
+            start = -1;
+        members.push_back({*number, start});
+    }
+    return members;
+}
+
+} // namespace
+
+void ObjectStreams::addMembersOf(int32_t streamNumber, PDFXStream &stream)
+{
+    const unsigned char *data = stream.getDecodedData();
+    if (data == nullptr) {
+        stream.releaseDecodedData();
+        return;
+    }
+    const auto length = static_cast<int64_t>(stream.getDecodedLength());
+    const std::vector<Member> members = readHeader(stream, data, length);
+    for (size_t k = 0; k < members.size(); ++k) {
+        const int64_t n = members[k].number;
+        if (n <= kMaxObjectNumber && file.objects.at(static_cast<int32_t>(n)) == nullptr)
+            add(static_cast<int32_t>(n), streamNumber, static_cast<int32_t>(k));
+    }
+    // The decoded bytes stay for the first object asked for.
+    if (members.empty())
+        stream.releaseDecodedData();
+}
+
+void ObjectStreams::add(int32_t number, int32_t streamNumber, int32_t index)
+{
+    if (number < 0 || number > kMaxObjectNumber || streamNumber < 0)
+        return;
+    if (pending.size() <= static_cast<size_t>(number))
+        pending.resize(static_cast<size_t>(number) + 1);
+    pending[static_cast<size_t>(number)] = Pending{streamNumber, index};
+    numbersOf[streamNumber].push_back(number);
+}
+
+void ObjectStreams::load(int32_t number)
+{
+    if (!enabled || !isPending(number))
+        return;
+    const int32_t streamNumber = pending[static_cast<size_t>(number)].stream;
+    if (reading.count(streamNumber) != 0 || reading.size() >= kMaxNesting)
+        return;
+    // An object stream is itself an object of the file body: one that the
+    // sections place in another object stream is not a stream at all.
+    PDFXObject *object = isPending(streamNumber) ? nullptr : file.objects.at(streamNumber);
+    if (object != nullptr && object->type == PDFX_STREAM) {
+        reading.insert(streamNumber);
+        readStream(streamNumber, *static_cast<PDFXStream *>(object));
+        reading.erase(streamNumber);
+    }
+    // Whatever was not read now cannot be read later either.
+    const auto numbers = numbersOf.find(streamNumber);
+    if (numbers != numbersOf.end()) {
+        for (const int32_t n : numbers->second) {
+            if (pending[static_cast<size_t>(n)].stream == streamNumber)
+                pending[static_cast<size_t>(n)].stream = -1;
+        }
+        numbersOf.erase(numbers);
+    }
+}
+
+void ObjectStreams::readStream(int32_t streamNumber, PDFXStream &stream)
+{
+    const unsigned char *data = stream.getDecodedData();
+    if (data == nullptr) {
+        stream.releaseDecodedData();
+        return;
+    }
+    const auto length = static_cast<int64_t>(stream.getDecodedLength());
+    const std::vector<Member> members = readHeader(stream, data, length);
+    // Each member's text runs to the next member's start, or to the end.
+    std::vector<int64_t> starts;
+    for (const Member &member : members) {
+        if (member.start >= 0)
+            starts.push_back(member.start);
+    }
+    std::sort(starts.begin(), starts.end());
+
+    const auto numbers = numbersOf.find(streamNumber);
+    if (numbers != numbersOf.end()) {
+        for (const int32_t n : numbers->second) {
+            const Pending wanted = pending[static_cast<size_t>(n)];
+            if (wanted.stream != streamNumber)
+                continue;
+            // The member at the recorded index, or else the first of that number.
+            const Member *member = nullptr;
+            if (wanted.index >= 0 && static_cast<size_t>(wanted.index) < members.size() &&
+                members[static_cast<size_t>(wanted.index)].number == n) {
+                member = &members[static_cast<size_t>(wanted.index)];
+            } else {
+                const auto found = std::find_if(members.begin(), members.end(),
+                                                [n](const Member &m) { return m.number == n; });
+                if (found != members.end())
+                    member = &*found;
+            }
+            if (member == nullptr || member->start < 0)
+                continue;
+            const auto next = std::upper_bound(starts.begin(), starts.end(), member->start);
+            const int64_t end = next != starts.end() ? *next : length;
+            std::unique_ptr<PDFXObject> value =
+                parseValue(data + member->start, static_cast<size_t>(end - member->start));
+            if (value == nullptr || !reserveSlot(file.objects, n))
+                continue;
+            value->number = n;
+            value->generation = 0;
+            value->file = &file;
+            value->inObjectStream = true;
+            // In front of any older definition from the file body.
+            PDFXObject *older = file.objects.items[n];
+            file.objects.items[n] = nullptr;
+            value->nextRevision.reset(older);
+            file.objects.put(n, value.release());
+        }
+    }
+    stream.releaseDecodedData();
+}
