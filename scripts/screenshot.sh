@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds Vextrel, starts its window under a virtual X server (xvfb-run) and a
-# window manager (openbox, when installed) with a PDF file opened through
-# VEXTREL_OPEN, waits until the splash has handed over to the main window and
-# saves a screenshot of the screen.
+# window manager (openbox, when installed) on a PDF file, as a file manager
+# opens it (vextrel --open FILE), waits until the splash has handed over to
+# the main window and saves a screenshot of the screen.
 #
 #   scripts/screenshot.sh [screenshot.png] [file.pdf]
 #
@@ -28,7 +28,7 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
     manager=$!
     sleep 1
   fi
-  VEXTREL_OPEN="$1" "$2" &
+  "$2" --open "$1" &
   program=$!
   sleep "$4"
   import -window root "$3"

@@ -135,8 +135,11 @@ TMainWndForm::~TMainWndForm()
 
 void TMainWndForm::restoreSettings()
 {
-    if (const OutputFormat *format = findOutputFormat(WindowSettings::exportFormat().toStdString()))
-        lastExportFormat_ = exportFormatCode(*format);
+    const std::string keyword = WindowSettings::exportFormat().toStdString();
+    for (const OutputFormat &row : outputFormats) {
+        if (row.keyword == keyword)
+            lastExportFormat_ = exportFormatCode(row);
+    }
     fitToPage_ = WindowSettings::fitToPage();
     const QByteArray geometry = WindowSettings::geometry();
     if (!geometry.isEmpty())
