@@ -2,15 +2,17 @@
 
 #include "app/CommandLine.h"
 #include "app/FileNamePattern.h"
-#include "app/writers/ImageSaver.h"
-#include "extract/ImageToBitmap.h"
-#include "extract/pdfDocument.h"
-#include "extract/pdfImage.h"
-#include "extract/pdfPage.h"
+#include "app/InterruptSignals.h"
+#include "app/ParallelExtractor.h"
+#include "app/ProgressBar.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,19 +20,15 @@
 namespace
 {
 
-struct ListedEntry {
-    std::string name;
-    bool directory;
-};
-
 // Lists the entries of folder whose names match pattern, in the order the file
-// system gives them. False when the folder cannot be read.
-bool listFolder(const std::string &folder, const std::string &pattern, std::vector<ListedEntry> &entries)
+// system gives them; "." and "..", and folders, are marked to be skipped. The
+// errno value when the folder cannot be read, else 0.
+int listFolder(const std::string &folder, const std::string &pattern, std::vector<BatchEntry> &entries)
 {
     const std::string path = folder.empty() ? "." : folder;
     std::unique_ptr<DIR, int (*)(DIR *)> dir(opendir(path.c_str()), closedir);
     if (dir == nullptr)
-        return false;
+        return errno != 0 ? errno : ENOENT;
     while (const dirent *entry = readdir(dir.get())) {
         const std::string name = entry->d_name;
         if (!matchesFileNamePattern(pattern, name))
@@ -41,97 +39,66 @@ bool listFolder(const std::string &folder, const std::string &pattern, std::vect
             };
             directory = stat((folder + name).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
         }
-        entries.push_back({name, directory});
+        entries.push_back({name, directory || name == "." || name == ".."});
     }
-    return true;
+    return 0;
 }
 
-bool folderExists(const std::string &folder)
+bool hasWildcard(const std::string &pattern)
 {
-    struct stat info {
-    };
-    return stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    return pattern.find_first_of("*?") != std::string::npos;
 }
 
-// Creates the last level of folder when it is missing; a failure is left to
-// the saves into it.
-void ensureFolder(const std::string &folder)
+class ConsoleReporter : public BatchReporter
 {
-    if (folder.empty() || folderExists(folder))
-        return;
-    std::string path = folder;
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    mkdir(path.c_str(), 0777);
-}
+  public:
+    explicit ConsoleReporter(bool quiet) : quiet_(quiet), bar_(stderr, !quiet && isatty(STDERR_FILENO) == 1)
+    {
+    }
 
-std::string baseNameOf(const std::string &fileName)
-{
-    const size_t dot = fileName.rfind('.');
-    return dot == std::string::npos ? fileName : fileName.substr(0, dot);
-}
+    void failure(const std::string &line) override
+    {
+        if (!quiet_)
+            bar_.message("vextrel: " + line);
+    }
+    void row(const std::string &line) override { std::printf("%s\n", line.c_str()); }
+    void progress(const ProgressCounts &counts) override { bar_.update(counts); }
+    void finish() { bar_.clear(); }
+
+  private:
+    bool quiet_;
+    ProgressBar bar_;
+};
 
 } // namespace
 
 int runBatch(const BatchRequest &request)
 {
-    const OutputFormat &format = request.format != nullptr ? *request.format : defaultOutputFormat();
+    ConsoleReporter reporter(request.quiet);
+    if (request.unknownFormat)
+        reporter.failure("warning: unknown format '" + *request.unknownFormat + "', writing BMP32");
+
     const std::string filePattern =
         splitPath(request.searchPattern).name + splitPath(request.searchPattern).extension;
-
-    std::vector<ListedEntry> entries;
-    if (!listFolder(request.inputFolder, filePattern, entries))
-        return BATCH_NO_FOLDER;
-    if (entries.empty())
-        return BATCH_NO_MATCH;
-
-    pdfDocument document;
-    int counter = 0;
-    int status = 0;
-    const std::string &folder = request.outputFolder ? *request.outputFolder : request.inputFolder;
-
-    for (const ListedEntry &entry : entries) {
-        const bool dotEntry = entry.name == "." || entry.name == "..";
-        if (!dotEntry && !entry.directory) {
-            const std::string path = request.inputFolder + entry.name;
-            status = document.open(path.c_str());
-            if (status == 0) {
-                const std::string base =
-                    request.outputBaseName ? *request.outputBaseName : baseNameOf(entry.name);
-                try {
-                    const int pageCount = document.getPageCount();
-                    for (int p = 0; p < pageCount; ++p) {
-                        pdfPage *page = document.getPage(p);
-                        if (page == nullptr)
-                            continue;
-                        const int imageCount = page->getImageCount();
-                        for (int i = 0; i < imageCount; ++i) {
-                            pdfImage *image = page->getImage(i);
-                            if (image == nullptr)
-                                continue;
-                            try {
-                                std::unique_ptr<Bitmap> bitmap = imageToBitmap(*image, 1.0, &status);
-                                image->releaseData();
-                                if (bitmap == nullptr)
-                                    continue;
-                                ensureFolder(folder);
-                                const std::string name =
-                                    folder + base + std::to_string(counter) + std::string(format.extension);
-                                ++counter;
-                                saveImage(*bitmap, name, format.fileFormat(100));
-                            } catch (...) {
-                                // An image that cannot be converted or saved is skipped.
-                            }
-                        }
-                        page->release();
-                    }
-                } catch (...) {
-                    // An error outside a single image ends the work on this file.
-                }
-            }
-        }
-        if (!request.outputBaseName)
-            counter = 1;
+    std::vector<BatchEntry> entries;
+    if (const int error = listFolder(request.inputFolder, filePattern, entries); error != 0) {
+        reporter.failure(request.inputArgument + ": " +
+                         (error == ENOENT ? std::string("not found") : std::string(std::strerror(error))));
+        return EXIT_SOME_FAILED;
     }
-    return BATCH_OK;
+    if (entries.empty()) {
+        reporter.failure(request.inputArgument + ": " +
+                         (hasWildcard(filePattern) ? "no file matches" : "not found"));
+        return EXIT_SOME_FAILED;
+    }
+
+    if (request.list)
+        std::printf("%s\n", ParallelExtractor::listHeader().c_str());
+    InterruptSignals signals;
+    ParallelExtractor extractor(request, reporter, signals.flag());
+    const bool allDone = extractor.run(entries);
+    reporter.finish();
+    std::fflush(stdout);
+    signals.reraise();
+    return allDone ? EXIT_ALL_DONE : EXIT_SOME_FAILED;
 }

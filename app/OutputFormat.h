@@ -1,4 +1,5 @@
-// OutputFormat: one row of the fixed table of output format keywords.
+// OutputFormat: one row of the fixed table of output format keywords, the one
+// table the batch run, its usage text and the window's export dialog use.
 #pragma once
 
 #include "app/writers/ImageSaver.h"
@@ -11,8 +12,10 @@ struct OutputFormat {
     std::string_view family;    // the group the usage text lists it under
     std::string_view extension; // appended to every output file name
     int bitsPerPixel;
-    int kitFormatCode;  // the original imaging kit's file-format code, kept for reference
     ImageFamily writer; // the family our writers write it as
+    // NATIVE: each image in its stored coding where it has a lossless form,
+    // else as PNG; extension and depth are then chosen per image.
+    bool native = false;
 
     ImageFileFormat fileFormat(int quality = 100) const { return {writer, bitsPerPixel, quality}; }
 };
@@ -23,5 +26,10 @@ extern const std::array<OutputFormat, 32> outputFormats;
 // The row used when no format is given or the keyword matches no row: BMP32.
 const OutputFormat &defaultOutputFormat();
 
-// The row whose keyword equals upperKeyword (already in upper case), or null.
+// The batch run's NATIVE keyword, not one of the 32 rows (the window exports
+// decoded images only).
+const OutputFormat &nativeOutputFormat();
+
+// The row whose keyword equals upperKeyword (already in upper case), NATIVE
+// included, or null.
 const OutputFormat *findOutputFormat(std::string_view upperKeyword);

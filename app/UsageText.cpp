@@ -28,3 +28,25 @@ const std::array<std::string_view, 26> usageLines = {
     "                      default:  outpath parameter the same as input",
     "",
 };
+
+const std::array<std::string_view, 19> optionLines = {
+    " Options (before <inpath>):",
+    "   -h, --help         this text",
+    "   --version          the program's version",
+    "   --jobs N           convert and write N images at once (default: the usable cores)",
+    "   --password PW      password of encrypted documents",
+    "   --list             print a table of the images instead of writing them",
+    "   --pages FIRST-LAST only these pages (also FIRST- and N); images are numbered",
+    "                      as if these pages were the whole file",
+    "   --quiet            no messages and no progress; only the exit status",
+    "   --open FILE        open the window on FILE",
+    "   --                 end of the options",
+    "",
+    " Format NATIVE writes JPEG, JPEG 2000, CCITT and JBIG2 data as stored (.jpg, .jp2,",
+    " .tif, .jb2), CMYK images as CMYK TIFF and every other image as PNG.",
+    " A name this run already wrote gets -1, -2, ... before its extension (doc10-1.png).",
+    " Errors go to standard error as 'vextrel: FILE: reason'.",
+    " Exit status: 0 all read and written, 1 a file, image or match failed,",
+    "              2 a command line that cannot be understood.",
+    "",
+};

@@ -416,12 +416,12 @@ int evaluateCalculator(PDFXFile *file, PDFXStream *stream, const double *inputs,
         return 0;
 
     const unsigned char *data = stream->getDecodedData();
-    const int32_t length = stream->getDecodedLength();
+    const size_t length = stream->getDecodedLength();
     char *rawCopy = nullptr;
     const char *bodyBegin = nullptr;
     const char *bodyEnd = nullptr;
-    const bool found =
-        data != nullptr && length > 0 && extractCalculatorBody(data, length, rawCopy, bodyBegin, bodyEnd);
+    const bool found = data != nullptr && length > 0 && length <= INT32_MAX &&
+                       extractCalculatorBody(data, static_cast<int32_t>(length), rawCopy, bodyBegin, bodyEnd);
     const std::unique_ptr<char[]> program(rawCopy);
     stream->releaseDecodedData();
     if (!found)

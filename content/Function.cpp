@@ -100,10 +100,10 @@ int evaluateSampled(PDFXFile *file, PDFXStream *stream, const double *inputs, in
     }
 
     const unsigned char *data = stream->getDecodedData();
-    const int32_t length = stream->getDecodedLength();
+    const size_t length = stream->getDecodedLength();
     // Every sample of the grid must be in the data; a short table is refused
     // rather than read past its end.
-    if (data == nullptr || length <= 0 || gridBits > static_cast<uint64_t>(length) * 8) {
+    if (data == nullptr || length == 0 || gridBits > static_cast<uint64_t>(length) * 8) {
         stream->releaseDecodedData();
         return 0;
     }

@@ -1,5 +1,11 @@
 #include "content/Matrix.h"
 
+#include "content/PdfValue.h"
+#include "pdf/PDFXArray.h"
+
+#include <cmath>
+#include <cstdint>
+
 void concatMatrix(double *ctm, const double *m)
 {
     const double a = ctm[0];
@@ -14,4 +20,16 @@ void concatMatrix(double *ctm, const double *m)
     ctm[3] = m[2] * b + m[3] * d;
     ctm[4] = m[4] * a + m[5] * c + e;
     ctm[5] = m[4] * b + m[5] * d + f;
+}
+
+bool readMatrix(PDFXFile *file, PDFXObject *value, double *matrix)
+{
+    const PDFXArray *entries = asArray(resolveValue(file, value));
+    if (arrayCount(entries) != 6)
+        return false;
+    for (int32_t i = 0; i < 6; ++i) {
+        if (!readNumber(file, entries->items.at(i), matrix[i]) || !std::isfinite(matrix[i]))
+            return false;
+    }
+    return true;
 }

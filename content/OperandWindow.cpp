@@ -2,12 +2,11 @@
 
 #include "content/NumberText.h"
 
-void OperandWindow::shift(const char *token)
+void OperandWindow::commit()
 {
-    // The dropped slot's storage is reused for the new copy.
-    for (int i = 0; i + 1 < size; ++i)
+    // The dropped slot's storage is reused for the next staged token.
+    for (int i = 0; i < size; ++i)
         slots[i].swap(slots[i + 1]);
-    slots[size - 1].assign(token);
     point();
 }
 

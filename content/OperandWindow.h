@@ -4,6 +4,7 @@
 // number 0.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -17,7 +18,24 @@ class OperandWindow
     OperandWindow &operator=(const OperandWindow &) = delete;
 
     // Drops slot 1 and makes a copy of token the newest operand.
-    void shift(const char *token);
+    void shift(const char *token)
+    {
+        stage(token);
+        commit();
+    }
+    // A copy of the current token, kept while it is being handled (its source
+    // may change meanwhile); commit then makes it the newest operand.
+    char *stage(const char *token)
+    {
+        slots[size].assign(token);
+        return slots[size].data();
+    }
+    char *stage(const char *token, size_t length)
+    {
+        slots[size].assign(token, length);
+        return slots[size].data();
+    }
+    void commit();
 
     // Slot position (1 to 6), never null; the window's own copy, so that a
     // name operand can be decoded in place.
@@ -32,6 +50,7 @@ class OperandWindow
   private:
     void point();
 
-    std::string slots[size];
+    // The six operands, then the staged token.
+    std::string slots[size + 1];
     const char *pointers[size] = {};
 };

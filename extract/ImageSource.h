@@ -3,6 +3,7 @@
 #pragma once
 
 #include "content/ColorConverter.h"
+#include "pdf/DecodeInfo.h"
 
 #include <cstdint>
 #include <memory>
@@ -46,6 +47,10 @@ class ImageSource
     // The decoded sample bytes, or null. The bytes stay owned by the image.
     virtual unsigned char *getData(int32_t &length) = 0;
 
+    // What the last filter said of the samples it gave (JPEG and JPEG 2000
+    // data carry their own component count, depth, size and alpha); valid
+    // after getData.
+    virtual DecodeInfo getDecodeInfo() const { return {}; }
     // The /Decode numbers, empty when the image has none.
     virtual const std::vector<double> &getDecode() const = 0;
     // The sample space as a converter; null when the image has none to give,

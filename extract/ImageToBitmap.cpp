@@ -82,6 +82,8 @@ uint8_t packedSample(const Samples &in, uint64_t rowStart, uint64_t index, int b
     if (bits == 8)
         return in.at(satAdd(rowStart, index));
     const uint64_t bit = satMul(index, static_cast<uint64_t>(bits));
+    if (bit == unreachable || bits < 1 || bits > 8)
+        return 0;
     const unsigned mask = (1u << bits) - 1;
     const unsigned value = (in.at(satAdd(rowStart, bit / 8)) >> (8 - bits - bit % 8)) & mask;
     return static_cast<uint8_t>(value * 255 / mask);
@@ -91,6 +93,10 @@ uint8_t packedSample(const Samples &in, uint64_t rowStart, uint64_t index, int b
 uint8_t packedIndex(const Samples &in, uint64_t rowStart, uint64_t index, int bits)
 {
     const uint64_t bit = satMul(index, static_cast<uint64_t>(bits));
+    // A saturated position lies beyond any data, and its bit offset is not
+    // one of a sample.
+    if (bit == unreachable || bits < 1 || bits > 8)
+        return 0;
     return static_cast<uint8_t>((in.at(satAdd(rowStart, bit / 8)) >> (8 - bits - bit % 8)) &
                                 ((1u << bits) - 1));
 }
@@ -315,18 +321,16 @@ ComponentMap componentMap(const std::vector<double> &decode, const ColorConverte
 }
 
 // One pixel of the general path: components read, mapped through the decode
-// ranges, un-premultiplied against the matte where the soft mask is partly
-// transparent, and converted.
+// ranges, and converted.
 struct GeneralLayout {
     ColorConverter *converter;
     int components;
     int bits;
     ComponentMap map;
-    std::vector<double> matte; // empty when none
 };
 
 void fillGeneralRow(GeneralLayout &layout, const Samples &in, uint8_t *out, uint64_t s, int64_t w,
-                    int64_t outWidth, double scale, const uint8_t *alphaRow)
+                    int64_t outWidth, double scale)
 {
     const auto uw = static_cast<uint64_t>(w);
     const auto n = static_cast<uint64_t>(layout.components);
@@ -340,13 +344,6 @@ void fillGeneralRow(GeneralLayout &layout, const Samples &in, uint8_t *out, uint
         for (int j = 0; j < layout.components; ++j) {
             const uint32_t raw = rawSample(in, start, satAdd(first, static_cast<uint64_t>(j)), layout.bits);
             values[j] = layout.map.low[j] + raw * layout.map.step[j];
-        }
-        if (!layout.matte.empty() && alphaRow != nullptr) {
-            const double a = alphaRow[sx] / 255.0;
-            for (int j = 0; j < layout.components; ++j) {
-                const double m = layout.matte[static_cast<size_t>(j)];
-                values[j] = a > 0.0 ? m + (values[j] - m) / a : m;
-            }
         }
         layout.converter->convert(values, converted);
         uint8_t *pixel = out + x * outputs;
@@ -491,6 +488,28 @@ std::vector<uint8_t> gridAlpha(ImageSource &image, const Samples &in, int64_t w,
     return alpha;
 }
 
+// Data that carries an alpha sample after each pixel's components (JPEG
+// 2000 read with its own opacity): the components go to colourOnly, which
+// in is pointed at, and the alpha samples (high bytes) come back as the
+// grid's opacity, top row first.
+std::vector<uint8_t> splitAlpha(Samples &in, int64_t w, int64_t h, int components, int bits,
+                                std::vector<unsigned char> &colourOnly)
+{
+    const size_t sampleBytes = bits == 16 ? 2 : 1;
+    const size_t pixels = static_cast<size_t>(w) * static_cast<size_t>(h);
+    const size_t pixelBytes = sampleBytes * static_cast<size_t>(components + 1);
+    std::vector<uint8_t> alpha(pixels, 255);
+    colourOnly.assign(pixels * (pixelBytes - sampleBytes), 0);
+    for (size_t p = 0; p < pixels; ++p) {
+        const uint64_t at = satMul(p, pixelBytes);
+        for (size_t b = 0; b + sampleBytes < pixelBytes; ++b)
+            colourOnly[p * (pixelBytes - sampleBytes) + b] = in.at(satAdd(at, b));
+        alpha[p] = in.at(satAdd(at, pixelBytes - sampleBytes));
+    }
+    in = Samples{colourOnly.data(), colourOnly.size()};
+    return alpha;
+}
+
 } // namespace
 
 std::unique_ptr<Bitmap> imageToBitmap(ImageSource &image, double scale, int *errorSlot)
@@ -499,19 +518,23 @@ std::unique_ptr<Bitmap> imageToBitmap(ImageSource &image, double scale, int *err
     const unsigned char *data = image.getData(dataLength);
     if (data == nullptr)
         return nullptr;
-    const Samples samples{data, dataLength > 0 ? static_cast<uint64_t>(dataLength) : 0};
+    Samples samples{data, dataLength > 0 ? static_cast<uint64_t>(dataLength) : 0};
 
-    // The sample grid comes from the image dictionary; the placement plays
-    // no part in it.
+    // The sample grid comes from the image dictionary, or from the data of a
+    // codec that describes its own samples; the placement plays no part in it.
+    const DecodeInfo info = image.getDecodeInfo();
+    const bool described = info.width > 0 && info.height > 0;
     bool tooLarge = false;
-    const int64_t w = std::max<int32_t>(image.getPixelWidth(), 0);
-    const int64_t h = std::max<int32_t>(image.getPixelHeight(), 0);
+    const int64_t w = described ? int64_t{info.width} : std::max<int32_t>(image.getPixelWidth(), 0);
+    const int64_t h = described ? int64_t{info.height} : std::max<int32_t>(image.getPixelHeight(), 0);
     const int64_t outWidth = roundedCount(static_cast<long double>(w) * scale, tooLarge);
     const int64_t outHeight = roundedCount(static_cast<long double>(h) * scale, tooLarge);
     const std::vector<double> &decode = image.getDecode();
     const bool stencil = image.isImageMask();
     // A stencil mask's samples are single bits, whether or not it says so.
-    const int32_t bits = stencil && image.getBitsPerComponent() == 0 ? 1 : image.getBitsPerComponent();
+    int32_t bits = stencil && image.getBitsPerComponent() == 0 ? 1 : image.getBitsPerComponent();
+    if (info.bitsPerComponent != 0)
+        bits = info.bitsPerComponent;
 
     // Colour space.
     std::unique_ptr<ColorConverter> converter;
@@ -528,6 +551,12 @@ std::unique_ptr<Bitmap> imageToBitmap(ImageSource &image, double scale, int *err
         }
     }
     const bool indexed = !stencil && image.getColorSpace() == COLORSPACE_INDEXED;
+    // Data whose codec gives another component count than the dictionary's
+    // space (or a space the dictionary leaves out) is read as gray, RGB or
+    // CMYK by that count.
+    if (!stencil && !indexed && info.components != 0 &&
+        (converter == nullptr || converter->inputCount() != info.components))
+        converter = ColorConverter::forKind(COLORSPACE_ICCBASED, info.components);
     ColorConverter *base = nullptr;
     if (indexed)
         base = converter != nullptr && converter->family() == ColorConverter::Family::Indexed
@@ -545,13 +574,6 @@ std::unique_ptr<Bitmap> imageToBitmap(ImageSource &image, double scale, int *err
         return nullptr;
     }
 
-    // Opacity, and the matte colour a soft mask was premultiplied with.
-    std::vector<double> matte;
-    std::vector<uint8_t> alpha;
-    if (!stencil && w > 0 && h > 0 &&
-        satMul(static_cast<uint64_t>(w), static_cast<uint64_t>(h)) <= Bitmap::maxPixelBytes)
-        alpha = gridAlpha(image, samples, w, h, sampleComponents, bits, matte);
-
     // The device spaces with their default decoding keep their direct row
     // cases; everything else is converted pixel by pixel.
     const ColorConverter::Family family = converter->family();
@@ -567,8 +589,7 @@ std::unique_ptr<Bitmap> imageToBitmap(ImageSource &image, double scale, int *err
         const bool device =
             family == ColorConverter::Family::Gray || family == ColorConverter::Family::Rgb || cmyk;
         const bool oneBitInverted = inverted && bits == 1 && family == ColorConverter::Family::Gray;
-        general = !device || !matte.empty() ||
-                  (!decodeIsDefault(decode, *converter, sampleComponents) && !oneBitInverted);
+        general = !device || (!decodeIsDefault(decode, *converter, sampleComponents) && !oneBitInverted);
     }
 
     RowLayout layout{RowCase::Direct8, components, cmyk ? 4 : components, bits, cmyk, false};
@@ -652,6 +673,21 @@ std::unique_ptr<Bitmap> imageToBitmap(ImageSource &image, double scale, int *err
         }
     }
 
+    // Opacity, and the matte colour a soft mask was premultiplied with; the
+    // grid's size has passed the checks above.
+    std::vector<double> matte;
+    std::vector<uint8_t> alpha;
+    const bool gridFits =
+        w > 0 && h > 0 && satMul(static_cast<uint64_t>(w), static_cast<uint64_t>(h)) <= Bitmap::maxPixelBytes;
+    std::vector<unsigned char> colourOnly;
+    if (info.alphaFollows && gridFits && (bits == 8 || bits == 16))
+        alpha = splitAlpha(samples, w, h, sampleComponents, bits, colourOnly);
+    if (!stencil && gridFits) {
+        std::vector<uint8_t> fromMask = gridAlpha(image, samples, w, h, sampleComponents, bits, matte);
+        if (!fromMask.empty())
+            alpha = std::move(fromMask);
+    }
+
     BitmapInfoHeader header;
     header.width = static_cast<int32_t>(outWidth);
     header.height = static_cast<int32_t>(outHeight);
@@ -667,7 +703,7 @@ std::unique_ptr<Bitmap> imageToBitmap(ImageSource &image, double scale, int *err
     }
 
     GeneralLayout generalLayout{converter.get(), sampleComponents, bits,
-                                componentMap(decode, *converter, sampleComponents, bits), matte};
+                                componentMap(decode, *converter, sampleComponents, bits)};
     if (!alpha.empty())
         bitmap->alpha.resize(static_cast<size_t>(outWidth) * static_cast<size_t>(outHeight));
     for (int64_t r = 0; r < outHeight; ++r) {
@@ -676,7 +712,7 @@ std::unique_ptr<Bitmap> imageToBitmap(ImageSource &image, double scale, int *err
         const uint8_t *alphaRow = alpha.empty() ? nullptr : alpha.data() + s * static_cast<uint64_t>(w);
         uint8_t *row = bitmap->storedRow(static_cast<int32_t>(r));
         if (general)
-            fillGeneralRow(generalLayout, samples, row, s, w, outWidth, scale, alphaRow);
+            fillGeneralRow(generalLayout, samples, row, s, w, outWidth, scale);
         else
             fillRow(layout, samples, row, bitmap->stride(), s, w, outWidth, scale);
         if (alphaRow != nullptr) {
@@ -689,6 +725,42 @@ std::unique_ptr<Bitmap> imageToBitmap(ImageSource &image, double scale, int *err
         bitmap->alpha.clear();
     if (!stencil)
         bitmap->iccProfile = converter->iccProfile();
+    if (!bitmap->alpha.empty() && matte.size() >= static_cast<size_t>(sampleComponents) && !indexed) {
+        // The matte is given in the image's colour space.
+        uint8_t rgb[3] = {0, 0, 0};
+        converter->convert(matte.data(), rgb);
+        if (converter->outputCount() == 1)
+            rgb[1] = rgb[2] = rgb[0];
+        bitmap->matte.assign(rgb, rgb + 3);
+    }
     report(errorSlot, IMAGETOBITMAP_OK);
     return bitmap;
+}
+
+void straightenColours(Bitmap &bitmap)
+{
+    const int depth = bitmap.bitCount();
+    const size_t pixels = static_cast<size_t>(bitmap.width()) * static_cast<size_t>(bitmap.height());
+    if (bitmap.matte.size() != 3 || bitmap.alpha.size() != pixels ||
+        (depth != 24 && depth != 32 && depth != 8))
+        return;
+    const int step = depth / 8;
+    for (int32_t r = 0; r < bitmap.height(); ++r) {
+        uint8_t *row = bitmap.storedRow(r);
+        const uint8_t *alphaRow =
+            bitmap.alpha.data() + static_cast<size_t>(r) * static_cast<size_t>(bitmap.width());
+        for (int32_t x = 0; x < bitmap.width(); ++x) {
+            const unsigned a = alphaRow[x];
+            if (a == 255)
+                continue;
+            for (int j = 0; j < std::min(step, 3); ++j) {
+                // Blue, green, red in the row; the matte is red, green, blue.
+                const int m = bitmap.matte[static_cast<size_t>(step == 1 ? 0 : 2 - j)];
+                uint8_t &c = row[x * step + j];
+                const long v = a == 0 ? m : std::lround(m + (double(c) - m) * 255.0 / a);
+                c = static_cast<uint8_t>(std::clamp(v, 0L, 255L));
+            }
+        }
+    }
+    bitmap.matte.clear();
 }

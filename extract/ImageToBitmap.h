@@ -20,6 +20,13 @@ constexpr int IMAGETOBITMAP_NO_MEMORY = -5;   // pixel buffer refused
 // The image's decoded data is not released.
 std::unique_ptr<Bitmap> imageToBitmap(ImageSource &image, double scale, int *errorSlot);
 
+// Straightens colours premultiplied with bitmap.matte by their alpha
+// (c = m + (c' - m) / a, the matte itself where a is 0), for formats that
+// write the alpha, and clears the matte. 8-bit gray (with its gray table),
+// 24- and 32-bit bitmaps; others, and bitmaps without a matte or alpha, are
+// left as they are.
+void straightenColours(Bitmap &bitmap);
+
 // Pixel buffers above this size are refused when the image's data holds less
 // than 1/sparseDataFactor of the samples its grid declares: such an image
 // would be nearly all padding, and its declared size alone must not be able

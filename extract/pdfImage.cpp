@@ -10,6 +10,8 @@
 #include "pdf/SecurityHandler.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <istream>
 
 pdfImage::pdfImage(std::unique_ptr<xmlImage> heldImage, bool asMask)
@@ -81,11 +83,10 @@ unsigned char *pdfImage::getPalette(int32_t &length)
     if (stream == nullptr)
         return nullptr;
     unsigned char *bytes = stream->getDecodedData();
-    const int32_t decodedLength = stream->getDecodedLength();
-    // A negative length marks a bitmap handle, not lookup bytes.
-    if (bytes == nullptr || decodedLength < 0)
+    const size_t decodedLength = stream->getDecodedLength();
+    if (bytes == nullptr || decodedLength > INT32_MAX)
         return nullptr;
-    length = decodedLength;
+    length = static_cast<int32_t>(decodedLength);
     return bytes;
 }
 
@@ -105,15 +106,63 @@ const unsigned char *pdfImage::getPaletteString(int32_t &length)
     return reinterpret_cast<const unsigned char *>(text);
 }
 
+size_t pdfImage::neededBytes() const
+{
+    // Codecs that describe their own samples (count, depth, alpha) may give
+    // more than the dictionary suggests; their output is bounded by their
+    // own image size.
+    const PDFXObject *filter = image->stream->lookup("/Filter");
+    const PDFXObject *last = filter;
+    if (filter != nullptr && filter->type == PDFX_ARRAY) {
+        const auto &items = static_cast<const PDFXArray *>(filter)->items;
+        last = items.count() > 0 ? items.at(items.count() - 1) : nullptr;
+    }
+    const char *lastName = last != nullptr && last->type == PDFX_NAME ? last->getName() : nullptr;
+    if (lastName != nullptr &&
+        (std::strcmp(lastName, "/DCTDecode") == 0 || std::strcmp(lastName, "/DCT") == 0 ||
+         std::strcmp(lastName, "/JPXDecode") == 0))
+        return PDFXStream::wholeStream;
+
+    int64_t components = 1;
+    if (!image->imageMask && image->color.kind != COLORSPACE_INDEXED) {
+        std::unique_ptr<ColorConverter> converter =
+            image->colorSpace != nullptr
+                ? ColorConverter::create(image->colorSpace->findFile(), image->colorSpace)
+                : nullptr;
+        if (converter == nullptr)
+            return PDFXStream::wholeStream;
+        components = converter->inputCount();
+    }
+    const int64_t bits = image->imageMask && image->bitsPerComponent == 0 ? 1 : image->bitsPerComponent;
+    int64_t rowBits = 0;
+    int64_t total = 0;
+    if (image->pixelWidth <= 0 || image->pixelHeight <= 0 || bits <= 0 || bits > 16 ||
+        __builtin_mul_overflow(int64_t{image->pixelWidth}, components * bits, &rowBits) ||
+        __builtin_mul_overflow((rowBits + 7) / 8, int64_t{image->pixelHeight}, &total))
+        return PDFXStream::wholeStream;
+    return static_cast<size_t>(total);
+}
+
 unsigned char *pdfImage::getData(int32_t &length)
 {
     length = 0;
     if (image->stream == nullptr)
         return nullptr;
-    unsigned char *bytes = image->stream->getDecodedData();
-    if (bytes != nullptr)
-        length = image->stream->getDecodedLength();
+    // The grid needs no more than this; data that inflates beyond it is not
+    // decoded further.
+    const size_t limit = neededBytes();
+    unsigned char *bytes = image->stream->getDecodedData(limit);
+    if (bytes == nullptr || image->stream->getDecodedLength(limit) > INT32_MAX)
+        return nullptr;
+    length = static_cast<int32_t>(image->stream->getDecodedLength(limit));
     return bytes;
+}
+
+DecodeInfo pdfImage::getDecodeInfo() const
+{
+    if (image->stream == nullptr || image->stream->streamData == nullptr)
+        return {};
+    return image->stream->streamData->decodeInfo;
 }
 
 void pdfImage::releaseData()
@@ -181,8 +230,9 @@ bool pdfImage::getEncodedData(std::vector<unsigned char> &bytes, std::vector<std
     if (held.source != nullptr) {
         if (!readStoredBytes(held, bytes))
             return false;
+        // AES data loses its first block (the IV) and its padding.
         if (!bytes.empty())
-            decryptObjectBytes(stream, bytes.data(), bytes.size());
+            bytes.resize(decryptObjectBytes(stream, bytes.data(), bytes.size()));
     } else {
         // In-memory data (an inline image) has no stored copy to go back to.
         if (held.filtersApplied != 0 || (held.length > 0 && held.data == nullptr))

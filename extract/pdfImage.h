@@ -39,6 +39,7 @@ class pdfImage : public ImageSource
     // The image stream's decoded bytes and length; null when the stream
     // cannot be decoded.
     unsigned char *getData(int32_t &length) override;
+    DecodeInfo getDecodeInfo() const override;
     void releaseData();
 
     // The image's stored bytes, decrypted but before any filter, and the
@@ -64,6 +65,9 @@ class pdfImage : public ImageSource
     const xmlImage &record() const { return *image; }
 
   private:
+    // Decoded bytes the sample grid needs, or PDFXStream::wholeStream when
+    // that is not known before decoding.
+    size_t neededBytes() const;
     std::unique_ptr<ImageSource> maskImage(const char *key, bool stencil);
 
     std::unique_ptr<xmlImage> image;

@@ -65,6 +65,10 @@ class Bitmap
     // ICC profile the samples are meant in, empty when none; writers embed it
     // where their format has a place for it.
     std::vector<uint8_t> iccProfile;
+    // Red, green, blue of the colour the pixels are premultiplied with (a
+    // soft mask's matte), empty when they are straight; formats that write
+    // the alpha straighten them first.
+    std::vector<uint8_t> matte;
 
   private:
     uint32_t stride_ = 0;

@@ -3,7 +3,9 @@
 
 #include "filters/CCITTDecoder.h"
 #include "filters/OutputBuffer.h"
+#include "pdf/CheckedMath.h"
 #include "pdf/NumberConversion.h"
+#include "pdf/PDFXBoolean.h"
 #include "pdf/PDFXDictionary.h"
 #include "pdf/PDFXObject.h"
 
@@ -30,6 +32,14 @@ int32_t integerParameter(const PDFXDictionary *params, const char *key, int32_t 
     return truncateToInt32(value->getNumber());
 }
 
+bool flagParameter(const PDFXDictionary *params, const char *key, bool fallback)
+{
+    const PDFXObject *value = params != nullptr ? params->lookup(key) : nullptr;
+    if (value == nullptr || value->type != PDFX_BOOLEAN)
+        return fallback;
+    return static_cast<const PDFXBoolean *>(value)->value != 0;
+}
+
 } // namespace
 
 bool ccittFaxDecode(const PDFXDictionary *params, const unsigned char *input, size_t inputLength,
@@ -44,14 +54,22 @@ bool ccittFaxDecode(const PDFXDictionary *params, const unsigned char *input, si
 
     CCITTDecoder decoder;
     decoder.setup(columns, k, input, static_cast<int32_t>(inputLength));
+    CCITTDecoder::Options options;
+    options.endOfLine = flagParameter(params, "/EndOfLine", false);
+    options.byteAlign = flagParameter(params, "/EncodedByteAlign", false);
+    options.endOfBlock = flagParameter(params, "/EndOfBlock", true);
+    options.maxRows = std::max(integerParameter(params, "/Rows", 0), 0);
+    options.damagedRowsAllowed = std::max(integerParameter(params, "/DamagedRowsBeforeError", 0), 0);
+    decoder.setOptions(options);
 
     // Rows are decoded whole; the last one that the limit reaches is cut.
     const size_t rowBytes = (static_cast<size_t>(columns) + 7) / 8;
     const size_t rowLimit = outputLimit / rowBytes + (outputLimit % rowBytes != 0 ? 1 : 0);
-    const size_t bufferLimit = rowLimit > SIZE_MAX / rowBytes ? SIZE_MAX : rowLimit * rowBytes;
+    const size_t bufferLimit = checkedProduct<size_t>(rowLimit, rowBytes).value_or(SIZE_MAX);
     // Fax data of scanned pages shrinks four to twenty times, so the first
     // buffer has room for eight times the input.
-    OutputBuffer out(bufferLimit, std::max(inputLength * 8, rowBytes * 5));
+    OutputBuffer out(bufferLimit,
+                     std::max(checkedProduct<size_t>(inputLength, 8).value_or(SIZE_MAX), rowBytes * 5));
     size_t rows = 0;
     bool ended = false;
     while (rows < rowLimit) {
@@ -59,8 +77,14 @@ bool ccittFaxDecode(const PDFXDictionary *params, const unsigned char *input, si
             return false;
         int32_t rowEnd = 0;
         if (!decoder.decodeRow(out.end(), rowEnd,
-                               static_cast<int32_t>(std::min<size_t>(out.room(), INT32_MAX))))
-            return false;
+                               static_cast<int32_t>(std::min<size_t>(out.room(), INT32_MAX)))) {
+            // Damaged data keeps the rows decoded before the damage; data
+            // damaged from its first row gives nothing.
+            if (rows == 0)
+                return false;
+            ended = true;
+            break;
+        }
         if (rowEnd == 0) {
             ended = true;
             break;

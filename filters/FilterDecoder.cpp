@@ -1,6 +1,7 @@
 #include "filters/FilterDecoder.h"
 
 #include "filters/Filter.h"
+#include "filters/Predictor.h"
 #include "pdf/PDFXBoolean.h"
 #include "pdf/PDFXDictionary.h"
 
@@ -30,6 +31,23 @@ bool decodeFax(const PDFXDictionary *params, const unsigned char *input, size_t 
     return true;
 }
 
+// Flate and LZW data with a predictor: decompressed as far as the rows that
+// give outputLimit bytes, then the predictor is undone in place.
+template <typename Decompress>
+bool decodePredicted(const PDFXDictionary *params, size_t outputLimit, DecodedBytes &output,
+                     Decompress decompress)
+{
+    Predictor predictor;
+    if (!predictor.read(params))
+        return false;
+    if (!predictor.active())
+        return decompress(outputLimit, output);
+    if (!decompress(predictor.inputLimitFor(outputLimit), output))
+        return false;
+    predictor.undo(output, outputLimit);
+    return true;
+}
+
 } // namespace
 
 bool FilterDecoder::apply(const char *filterName, const PDFXDictionary *params, const unsigned char *input,
@@ -44,13 +62,21 @@ bool FilterDecoder::apply(const char *filterName, const PDFXDictionary *params, 
     else if (std::strcmp(filterName, "/ASCII85Decode") == 0)
         ok = ascii85Decode(input, inputLength, outputLimit, output);
     else if (std::strcmp(filterName, "/LZWDecode") == 0)
-        ok = lzwDecode(params, input, inputLength, outputLimit, output);
+        ok = decodePredicted(params, outputLimit, output, [&](size_t limit, DecodedBytes &out) {
+            return lzwDecode(params, input, inputLength, limit, out);
+        });
     else if (std::strcmp(filterName, "/FlateDecode") == 0)
-        ok = flateDecode(input, inputLength, outputLimit, output);
+        ok = decodePredicted(params, outputLimit, output, [&](size_t limit, DecodedBytes &out) {
+            return flateDecode(input, inputLength, limit, out);
+        });
     else if (std::strcmp(filterName, "/RunLengthDecode") == 0)
         ok = runLengthDecode(input, inputLength, outputLimit, output);
     else if (std::strcmp(filterName, "/DCTDecode") == 0)
         ok = dctDecode(params, input, inputLength, outputLimit, output);
+    else if (std::strcmp(filterName, "/JPXDecode") == 0)
+        ok = jpxDecode(input, inputLength, outputLimit, output);
+    else if (std::strcmp(filterName, "/JBIG2Decode") == 0)
+        ok = jbig2Decode(params, input, inputLength, outputLimit, output);
     else if (std::strcmp(filterName, "/CCITTFaxDecode") == 0)
         ok = decodeFax(params, input, inputLength, outputLimit, output);
     if (!ok)

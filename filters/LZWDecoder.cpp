@@ -59,10 +59,11 @@ inline uint64_t loadBigEndian64(const unsigned char *p)
 }
 
 // The table size at which codes of the given width become one bit wider:
-// codes are 10 bits wide from 511 entries on, 11 from 1023 and 12 from 2047.
-constexpr uint32_t nextWidthStep(int width)
+// with early change codes are 10 bits wide from 511 entries on, 11 from 1023
+// and 12 from 2047; without it from 512, 1024 and 2048.
+constexpr uint32_t nextWidthStep(int width, uint32_t early)
 {
-    return width < 12 ? (1u << width) - 1 : UINT32_MAX;
+    return width < 12 ? (1u << width) - early : UINT32_MAX;
 }
 
 // Writes the string of code back to front along its prefix chain. The chain
@@ -143,7 +144,8 @@ int32_t LZWDecoder::decodeStep(unsigned char *output, int32_t &room)
     // The length of previous's string.
     int32_t previousLength = entries[previous].length;
     // The table size at which codes become one bit wider.
-    uint32_t widthStep = nextWidthStep(width);
+    const uint32_t early = earlyChange ? 1 : 0;
+    uint32_t widthStep = nextWidthStep(width, early);
 
     // Defines the entry next as the string of previous followed by last,
     // found in the output at previousStart. A full table stays as it is until
@@ -157,7 +159,7 @@ int32_t LZWDecoder::decodeStep(unsigned char *output, int32_t &room)
         ++next;
         if (next == widthStep) {
             ++width;
-            widthStep = nextWidthStep(width);
+            widthStep = nextWidthStep(width, early);
         }
     };
 
@@ -250,7 +252,7 @@ int32_t LZWDecoder::decodeStep(unsigned char *output, int32_t &room)
         } else if (code == clearCode) {
             next = 258;
             width = 9;
-            widthStep = nextWidthStep(width);
+            widthStep = nextWidthStep(width, early);
             known = 258;
             fresh = true;
         } else if (code == next && !fresh) {

@@ -1,5 +1,6 @@
 // LZWDecoder: variable-width LZW (9 to 12 bits, code width grows one code
-// early, clear code 256, end-of-data code 257) for /LZWDecode streams.
+// early unless told otherwise, clear code 256, end-of-data code 257) for
+// /LZWDecode streams.
 //
 // The caller owns the output buffer. decodeStep fills it until the next string
 // does not fit, then returns how much input is left; the caller makes more room
@@ -26,6 +27,10 @@ class LZWDecoder
     LZWDecoder(const LZWDecoder &) = delete;
     LZWDecoder &operator=(const LZWDecoder &) = delete;
     ~LZWDecoder() = default;
+
+    // /EarlyChange: codes grow one bit wider one code early (true, the
+    // default) or when the table is full for the width (false). Set before init.
+    bool earlyChange = true;
 
     // Starts decoding bitCount bits at data. False when the table cannot be allocated.
     bool init(const unsigned char *data, int64_t bitCount);

@@ -3,6 +3,8 @@
 
 #include "filters/LZWDecoder.h"
 #include "filters/OutputBuffer.h"
+#include "pdf/CheckedMath.h"
+#include "pdf/PDFXDictionary.h"
 
 #include <algorithm>
 #include <climits>
@@ -17,25 +19,29 @@ constexpr size_t longestString = LZWDecoder::tableSize;
 
 } // namespace
 
-bool lzwDecode(const PDFXDictionary *, const unsigned char *input, size_t inputLength, size_t outputLimit,
-               DecodedBytes &output)
+bool lzwDecode(const PDFXDictionary *params, const unsigned char *input, size_t inputLength,
+               size_t outputLimit, DecodedBytes &output)
 {
     output = DecodedBytes();
     if (input == nullptr && inputLength > 0)
         return false;
-    // The decoder counts input bits in 64 bits and output room in 32 bits.
-    if (inputLength > (SIZE_MAX >> 4))
+    // The decoder counts input bits in 64 bits.
+    int64_t inputBits = 0;
+    if (!checkedMultiply(inputLength, 8, inputBits))
         return false;
 
     LZWDecoder decoder;
-    if (!decoder.init(input, static_cast<int64_t>(inputLength) * 8))
+    const PDFXObject *early = params != nullptr ? params->lookup("/EarlyChange") : nullptr;
+    decoder.earlyChange = early == nullptr || early->type != PDFX_NUMBER || early->getNumber() != 0.0;
+    if (!decoder.init(input, inputBits))
         return false;
 
     // LZW data of scanned and drawn images usually expands three to five
     // times, so the buffer starts at four times the input; most streams then
     // decode without a single copy.
-    const size_t room = outputLimit > SIZE_MAX - longestString ? SIZE_MAX : outputLimit + longestString;
-    OutputBuffer out(room, std::max<size_t>(inputLength > SIZE_MAX / 4 ? SIZE_MAX : inputLength * 4, 1024));
+    // A limit beyond what memory can hold means no limit, so sums saturate here.
+    const size_t room = checkedSum<size_t>(outputLimit, longestString).value_or(SIZE_MAX);
+    OutputBuffer out(room, std::max<size_t>(checkedProduct<size_t>(inputLength, 4).value_or(SIZE_MAX), 1024));
     bool more = true;
     while (more && out.size() < outputLimit) {
         if (out.room() == 0 && (out.full() || !out.reserve(1024)))

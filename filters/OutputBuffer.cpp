@@ -1,5 +1,7 @@
 #include "filters/OutputBuffer.h"
 
+#include "pdf/CheckedMath.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -20,8 +22,8 @@ bool OutputBuffer::reserve(size_t count)
     if (capacity - used >= count || capacity >= most)
         return true;
     // Grow by what is asked and at least by the capacity, up to the limit.
-    size_t grown = capacity + std::max(count - (capacity - used), capacity);
-    if (grown < capacity || grown > most)
+    size_t grown = 0;
+    if (!checkedAdd(capacity, std::max(count - (capacity - used), capacity), grown) || grown > most)
         grown = most;
     // A large step that cannot be had is retried with what is needed.
     if (!bytes.resize(grown)) {

@@ -53,5 +53,6 @@ extern "C" __attribute__((visibility("default"))) int Inspect(const char *path, 
 }
 
 // The same function with a leading underscore, the name some callers look up.
+// The leading underscore is the point, so the reserved-identifier check is off here.
 extern "C" __attribute__((visibility("default"), alias("Inspect"))) int
-_Inspect(const char *path, InspectCallback callback, void *userData);
+_Inspect(const char *path, InspectCallback callback, void *userData); // NOLINT(bugprone-reserved-identifier)

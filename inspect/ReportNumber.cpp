@@ -10,7 +10,7 @@ namespace
 char *copyText(char *out, const char *text)
 {
     const size_t length = std::strlen(text);
-    std::memcpy(out, text, length);
+    std::memcpy(out, text, length); // NOLINT(bugprone-not-null-terminated-result): the caller ends the text
     return out + length;
 }
 

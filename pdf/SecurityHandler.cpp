@@ -229,6 +229,10 @@ size_t decryptObjectBytes(const PDFXObject *value, unsigned char *bytes, size_t 
         return count;
     if (file->crypt.handlerNumber >= 0 && owner->number == file->crypt.handlerNumber)
         return count;
+    // Cross-reference streams are stored in clear; objects read from an object
+    // stream came out of its decrypted bytes.
+    if (owner->inObjectStream)
+        return count;
     if (owner->type == PDFX_STREAM && isName(resolved(*file, owner->lookup("/Type")), "/XRef"))
         return count;
 
@@ -287,13 +291,16 @@ void PDFXFile::setupDecryption()
         readCryptFilters(*this, dictionary, crypt);
         crypt.encryptMetadata = entries.encryptMetadata;
         // Version 4 keys are as long as /Length says, in the dictionary or in
-        // the standard crypt filter; 128 bits by default.
+        // the crypt filter that /StmF names; 128 bits by default.
         int32_t length = integerEntry(*this, dictionary, "/Length", 0);
         if (length == 0) {
             const PDFXObject *filters = resolved(*this, dictionary->lookup("/CF"));
-            const PDFXObject *standard =
-                filters != nullptr ? resolved(*this, filters->lookup("/StdCF")) : nullptr;
-            length = standard != nullptr ? integerEntry(*this, standard, "/Length", 128) : 128;
+            const PDFXObject *name = resolved(*this, dictionary->lookup("/StmF"));
+            const PDFXObject *chosen =
+                filters != nullptr && name != nullptr && name->type == PDFX_NAME && name->getName() != nullptr
+                    ? resolved(*this, filters->lookup(name->getName()))
+                    : nullptr;
+            length = chosen != nullptr ? integerEntry(*this, chosen, "/Length", 128) : 128;
         }
         entries.keyLength = version == 5 ? 32 : lengthInBytes(length);
         supported = supported && crypt.streams != CryptMethod::unsupported &&

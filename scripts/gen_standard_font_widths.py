@@ -3,8 +3,8 @@
 
 Usage: gen_standard_font_widths.py [AFM_FOLDER] [OUTPUT_CPP]
 
-AFM_FOLDER defaults to ../shared/afm relative to the repository and must hold
-the 14 .afm files and NOTICE.txt. OUTPUT_CPP defaults to
+AFM_FOLDER defaults to scripts/afm in the repository and must hold the 14 .afm
+files and NOTICE.txt. OUTPUT_CPP defaults to
 content/StandardFontWidths.cpp in the repository; the notice is also copied to
 StandardFontWidths.NOTICE.txt beside it.
 
@@ -82,7 +82,7 @@ def read_afm(path):
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     repo = os.path.dirname(here)
-    afm_folder = sys.argv[1] if len(sys.argv) > 1 else os.path.join(repo, "..", "shared", "afm")
+    afm_folder = sys.argv[1] if len(sys.argv) > 1 else os.path.join(repo, "scripts", "afm")
     output = sys.argv[2] if len(sys.argv) > 2 else os.path.join(repo, "content", "StandardFontWidths.cpp")
 
     with open(os.path.join(afm_folder, "NOTICE.txt"), encoding="utf-8") as notice_file:

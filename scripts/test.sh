@@ -20,3 +20,7 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export QT_QPA_PLATFORM=offscreen
 cd "$build"
 ctest --output-on-failure -j "$jobs" --timeout 600
+
+# The batch run on several threads, under ThreadSanitizer.
+cd "$OLDPWD"
+TSAN_BUILD_DIR="$build-tsan" bash scripts/tsan.sh

@@ -61,12 +61,26 @@ QImage directImage(const Bitmap &bitmap, QImage::Format format, size_t bytesPerP
     return image;
 }
 
-} // namespace
-
-QImage bitmapToImage(const Bitmap &bitmap)
+// The colours of image with the bitmap's opacity; image unchanged when the
+// bitmap has none or an opacity plane of the wrong size.
+QImage withOpacity(QImage image, const Bitmap &bitmap)
 {
-    if (!wellFormed(bitmap))
-        return QImage();
+    const auto width = static_cast<size_t>(bitmap.width());
+    const auto height = static_cast<size_t>(bitmap.height());
+    if (image.isNull() || bitmap.alpha.empty() || bitmap.alpha.size() != width * height)
+        return image;
+    QImage result = image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < bitmap.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(result.scanLine(y));
+        const uint8_t *opacity = bitmap.alpha.data() + (height - 1 - static_cast<size_t>(y)) * width;
+        for (size_t x = 0; x < width; ++x)
+            line[x] = (line[x] & 0x00FFFFFFu) | (QRgb(opacity[x]) << 24);
+    }
+    return result;
+}
+
+QImage colours(const Bitmap &bitmap)
+{
     switch (bitmap.bitCount()) {
     case 16:
         return directImage(bitmap, QImage::Format_RGB555, 2);
@@ -80,8 +94,10 @@ QImage bitmapToImage(const Bitmap &bitmap)
             for (int y = 0; y < image.height(); ++y) {
                 auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
                 const uint8_t *source = bitmap.row(y);
-                for (int x = 0; x < image.width(); ++x)
-                    line[x] = qRgb(source[4 * x + 2], source[4 * x + 1], source[4 * x]);
+                for (int x = 0; x < image.width(); ++x) {
+                    const uint8_t *pixel = source + static_cast<size_t>(x) * 4;
+                    line[x] = qRgb(pixel[2], pixel[1], pixel[0]);
+                }
             }
         }
         return image;
@@ -89,4 +105,13 @@ QImage bitmapToImage(const Bitmap &bitmap)
     default:
         return indexedImage(bitmap);
     }
+}
+
+} // namespace
+
+QImage bitmapToImage(const Bitmap &bitmap)
+{
+    if (!wellFormed(bitmap))
+        return QImage();
+    return withOpacity(colours(bitmap), bitmap);
 }

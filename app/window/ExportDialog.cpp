@@ -5,6 +5,7 @@
 
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -183,8 +184,10 @@ void ExportDialog::browse()
     QFileDialog::Options options;
     if (!writesImage_)
         options |= QFileDialog::DontConfirmOverwrite;
-    const QString chosen =
-        QFileDialog::getSaveFileName(this, windowTitle(), FileName->text(), filter, nullptr, options);
+    const QString typed = FileName->text();
+    const QString start =
+        typed.contains(QLatin1Char('/')) || startFolder.isEmpty() ? typed : QDir(startFolder).filePath(typed);
+    const QString chosen = QFileDialog::getSaveFileName(this, windowTitle(), start, filter, nullptr, options);
     if (chosen.isEmpty())
         return;
     const QString name = exportFileName(chosen, format());

@@ -29,6 +29,8 @@ class ExportDialog : public QDialog
 
     QString fileName() const;
     void setFileName(const QString &name);
+    // The folder the file dialog of Browse starts in while the name has none.
+    void setStartFolder(const QString &folder) { startFolder = folder; }
     // The chosen row of the format table, and its code.
     const OutputFormat &format() const;
     int formatCode() const;
@@ -61,4 +63,5 @@ class ExportDialog : public QDialog
     const Bitmap *image_;
     bool writesImage_;
     QString replaceConfirmedFor; // a name whose replacement the file dialog already confirmed
+    QString startFolder;
 };

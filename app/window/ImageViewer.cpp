@@ -1,6 +1,7 @@
 #include "app/window/ImageViewer.h"
 
 #include "app/window/BitmapImage.h"
+#include "app/window/Checkerboard.h"
 #include "app/window/ViewerKeys.h"
 
 #include <QKeyEvent>
@@ -19,16 +20,18 @@ ImageViewer::ImageViewer(QWidget *parent) : QAbstractScrollArea(parent)
 
 ImageViewer::~ImageViewer() = default;
 
-void ImageViewer::setBitmap(const Bitmap &bitmap)
+void ImageViewer::setBitmap(std::shared_ptr<const Bitmap> bitmap)
 {
-    QImage converted = bitmapToImage(bitmap);
+    QImage converted = bitmap != nullptr ? bitmapToImage(*bitmap) : QImage();
     if (converted.isNull()) {
         clearImage();
         return;
     }
-    shown = std::make_unique<Bitmap>(bitmap);
+    shown = std::move(bitmap);
     picture = std::move(converted);
     screenPicture = QPixmap();
+    fit = Fit::ShrinkOnly;
+    refit();
     updateScrollBars();
     viewport()->update();
 }
@@ -44,11 +47,44 @@ void ImageViewer::clearImage()
 
 void ImageViewer::setZoomFactor(int percent)
 {
-    if (percent <= 0 || percent == zoom)
+    if (percent <= 0)
+        return;
+    fit = Fit::None;
+    applyZoom(percent);
+}
+
+void ImageViewer::fitToWindow()
+{
+    fit = Fit::Whole;
+    refit();
+}
+
+int ImageViewer::fitZoom() const
+{
+    if (picture.isNull())
+        return 100;
+    const QSize view = viewport()->size();
+    const double across = static_cast<double>(view.width()) / picture.width();
+    const double down = static_cast<double>(view.height()) / picture.height();
+    return std::max(1, static_cast<int>(std::floor(std::min(across, down) * 100.0)));
+}
+
+void ImageViewer::refit()
+{
+    if (picture.isNull() || fit == Fit::None)
+        return;
+    const int wanted = fitZoom();
+    applyZoom(fit == Fit::ShrinkOnly ? std::min(100, wanted) : wanted);
+}
+
+void ImageViewer::applyZoom(int percent)
+{
+    if (percent == zoom)
         return;
     zoom = percent;
     updateScrollBars();
     viewport()->update();
+    Q_EMIT zoomChanged(zoom);
 }
 
 QSize ImageViewer::zoomedSize() const
@@ -87,14 +123,25 @@ void ImageViewer::paintEvent(QPaintEvent *)
     QPainter painter(viewport());
     if (picture.isNull())
         return;
-    if (screenPicture.isNull())
-        screenPicture = QPixmap::fromImage(picture, Qt::DiffuseDither | Qt::DiffuseAlphaDither);
-    painter.drawPixmap(imageRect(), screenPicture);
+    const QRect target = imageRect();
+    // Made for the zoom: an image shown smaller is reduced once here rather
+    // than at every paint, and its screen copy is no larger than the view.
+    const bool reduced = target.width() < picture.width() && target.height() < picture.height();
+    const QSize wanted = reduced ? target.size() : picture.size();
+    if (screenPicture.isNull() || screenPicture.size() != wanted) {
+        const QImage source =
+            reduced ? picture.scaled(wanted, Qt::IgnoreAspectRatio, Qt::FastTransformation) : picture;
+        screenPicture = QPixmap::fromImage(source, Qt::DiffuseDither | Qt::DiffuseAlphaDither);
+    }
+    if (picture.hasAlphaChannel())
+        drawCheckerboard(painter, target.intersected(viewport()->rect()));
+    painter.drawPixmap(target, screenPicture);
 }
 
 void ImageViewer::resizeEvent(QResizeEvent *event)
 {
     QAbstractScrollArea::resizeEvent(event);
+    refit();
     updateScrollBars();
 }
 

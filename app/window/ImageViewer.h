@@ -1,8 +1,12 @@
 // ImageViewer: shows one bitmap centred at a zoom factor in percent, with
-// scroll bars where the zoomed image is larger than the view. It keeps its own
-// copy of the bitmap it is given, so that exporting, printing and copying work
-// on what is shown. The picture is converted for the screen with diffusion
-// dithering where the screen has fewer colours than the image.
+// scroll bars where the zoomed image is larger than the view. It shares the
+// bitmap it is given, so that exporting, printing and copying work on what is
+// shown. The picture is converted for the screen with diffusion dithering
+// where the screen has fewer colours than the image; a masked image is shown
+// over a checkerboard.
+//
+// A new image starts fitted to the view, or at 100% when it is smaller; the
+// fit follows the view's size until a zoom is set.
 #pragma once
 
 #include "filters/Bitmap.h"
@@ -21,8 +25,9 @@ class ImageViewer : public QAbstractScrollArea
     explicit ImageViewer(QWidget *parent = nullptr);
     ~ImageViewer() override;
 
-    // Shows a copy of bitmap; a bitmap that cannot be drawn leaves the viewer empty.
-    void setBitmap(const Bitmap &bitmap);
+    // Shows bitmap (shared, not copied); a bitmap that cannot be drawn leaves
+    // the viewer empty.
+    void setBitmap(std::shared_ptr<const Bitmap> bitmap);
     void clearImage();
     bool hasImage() const { return shown != nullptr; }
     // The bitmap shown, or null.
@@ -31,7 +36,12 @@ class ImageViewer : public QAbstractScrollArea
     const QImage &image() const { return picture; }
 
     int zoomFactor() const { return zoom; }
+    // A fixed zoom, kept for the next images too until a new image is fitted.
     void setZoomFactor(int percent);
+    // Zooms so that the whole image fits the view, enlarging a small one.
+    void fitToWindow();
+    // The largest zoom at which the image fits the view, in percent (100 without image).
+    int fitZoom() const;
 
     // Where the image is drawn, in viewport coordinates.
     QRect imageRect() const;
@@ -39,6 +49,7 @@ class ImageViewer : public QAbstractScrollArea
   Q_SIGNALS:
     // Every key pressed while the viewer has the focus.
     void keyDown(int key, Qt::KeyboardModifiers modifiers);
+    void zoomChanged(int percent);
 
   protected:
     void paintEvent(QPaintEvent *event) override;
@@ -47,11 +58,16 @@ class ImageViewer : public QAbstractScrollArea
     void scrollContentsBy(int dx, int dy) override;
 
   private:
+    enum class Fit { None, Whole, ShrinkOnly };
+
     QSize zoomedSize() const;
     void updateScrollBars();
+    void applyZoom(int percent);
+    void refit();
 
-    std::unique_ptr<Bitmap> shown;
+    std::shared_ptr<const Bitmap> shown;
     QImage picture;
     QPixmap screenPicture; // made on first paint
     int zoom = 100;
+    Fit fit = Fit::ShrinkOnly;
 };

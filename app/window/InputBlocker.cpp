@@ -64,10 +64,6 @@ void InputBlocker::processPending()
 bool InputBlocker::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
-    if (type == QEvent::Close && event->spontaneous()) {
-        event->ignore();
-        return true;
-    }
     if (!isUserInput(type))
         return false;
     if (tracking && (type == QEvent::KeyPress || type == QEvent::KeyRelease)) {

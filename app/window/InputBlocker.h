@@ -1,8 +1,10 @@
 // InputBlocker: keeps the user's input away from the application while a long
 // command runs on the user-interface thread, yet lets the windows repaint.
 // While it exists, mouse, keyboard, wheel, touch, drag-and-drop and context
-// menu events as well as the window system's close requests are swallowed;
-// processPending() delivers everything else (paint and expose events, timers).
+// menu events are swallowed; processPending() delivers everything else (paint
+// and expose events, timers, and the window system's close requests, which
+// the windows answer themselves: the main window stops the command and
+// closes once it has stopped).
 // It also notes the Escape key's presses and releases seen since it was made,
 // for platforms that cannot tell the key's state directly.
 #pragma once

@@ -8,6 +8,7 @@
 #include "app/window/EscapeKey.h"
 #include "app/window/ExportAllNames.h"
 #include "app/window/ExportDialog.h"
+#include "app/window/ExportFileName.h"
 #include "app/window/ExportFormatCode.h"
 #include "app/window/Help.h"
 #include "app/window/ImageClipboard.h"
@@ -17,14 +18,15 @@
 #include "app/window/Thumbnail.h"
 #include "app/window/ThumbnailLayout.h"
 #include "app/window/ViewerKeys.h"
+#include "app/window/WindowSettings.h"
 #include "app/writers/ImageSaver.h"
-#include "extract/ImageToBitmap.h"
 #include "extract/pdfDocument.h"
 #include "extract/pdfImage.h"
 #include "extract/pdfPage.h"
 #include "shared/OpenUrl.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
@@ -33,7 +35,11 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QInputDialog>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMap>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -42,6 +48,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProgressBar>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSplitter>
@@ -49,6 +56,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QUrl>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <climits>
@@ -98,7 +106,8 @@ TMainWndForm::TMainWndForm(QWidget *parent) : QMainWindow(parent), lastExportFor
     setObjectName(QStringLiteral("MainWndForm"));
     setWindowTitle(applicationState().title);
     setMinimumSize(200, 200);
-    resize(625, 480);
+    // Wide enough for the status bar's panels and the shown image's details.
+    resize(800, 560);
     setAcceptDrops(true);
 
     createActions();
@@ -113,10 +122,44 @@ TMainWndForm::TMainWndForm(QWidget *parent) : QMainWindow(parent), lastExportFor
     columns_ = 1;
     selectImage(-1);
     lastExportFormat_ = initialExportFormatCode;
+    restoreSettings();
     updateActions();
 }
 
-TMainWndForm::~TMainWndForm() = default;
+TMainWndForm::~TMainWndForm()
+{
+    // The thumbnails' frames go with the scroll box; the lists that name them first.
+    thumbnails.clear();
+    details_.clear();
+}
+
+void TMainWndForm::restoreSettings()
+{
+    const std::string keyword = WindowSettings::exportFormat().toStdString();
+    for (const OutputFormat &row : outputFormats) {
+        if (row.keyword == keyword)
+            lastExportFormat_ = exportFormatCode(row);
+    }
+    fitToPage_ = WindowSettings::fitToPage();
+    const QByteArray geometry = WindowSettings::geometry();
+    if (!geometry.isEmpty())
+        restoreGeometry(geometry);
+    const QByteArray splitter = WindowSettings::splitter();
+    if (!splitter.isEmpty())
+        Splitter->restoreState(splitter);
+}
+
+void TMainWndForm::saveSettings()
+{
+    WindowSettings::setGeometry(saveGeometry());
+    WindowSettings::setSplitter(Splitter->saveState());
+}
+
+void TMainWndForm::setFitToPage(bool fit)
+{
+    fitToPage_ = fit;
+    WindowSettings::setFitToPage(fit);
+}
 
 void TMainWndForm::createActions()
 {
@@ -130,15 +173,21 @@ void TMainWndForm::createActions()
     ActionClose = new QAction(icon("close"), QStringLiteral("&Close"), this);
     connect(ActionClose, &QAction::triggered, this, [this] { close(); });
     ActionExportPdf = new QAction(icon("export"), QStringLiteral("&Export..."), this);
+    ActionExportPdf->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
     connect(ActionExportPdf, &QAction::triggered, this, [this] { exportImages(false); });
     ActionExportPdfAll = new QAction(icon("export-all"), QStringLiteral("Export &All..."), this);
     connect(ActionExportPdfAll, &QAction::triggered, this, [this] { exportImages(true); });
     ActionPageSetup = make(QStringLiteral("Page &Setup..."), "page-setup", &TMainWndForm::pageSetup);
     ActionPrint = make(QStringLiteral("&Print..."), "print", &TMainWndForm::printImage);
-    ActionExit = new QAction(icon("exit"), QStringLiteral("&Exit"), this);
+    ActionPrint->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    // E&xit: Export... has the E.
+    ActionExit = new QAction(icon("exit"), QStringLiteral("E&xit"), this);
+    ActionExit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     connect(ActionExit, &QAction::triggered, this, [this] { close(); });
     ActionCopy = make(QStringLiteral("&Copy Image"), "copy", &TMainWndForm::copyImage);
-    ActionHelp = new QAction(icon("help"), QStringLiteral("&Help"), this);
+    ActionCopy->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
+    // F1 belongs to the help topic action below; the menu shows it here.
+    ActionHelp = new QAction(icon("help"), QStringLiteral("&Help\tF1"), this);
     connect(ActionHelp, &QAction::triggered, this, [] { showHelp(); });
     ActionVisitOurWebSite =
         make(QStringLiteral("Visit our &Web Site"), "web", &TMainWndForm::ActionVisitOurWebSiteExecute);
@@ -149,6 +198,23 @@ void TMainWndForm::createActions()
     ActionHelpTopic->setShortcutContext(Qt::WindowShortcut);
     connect(ActionHelpTopic, &QAction::triggered, this, [] { showHelpTopic(); });
     addAction(ActionHelpTopic);
+
+    const auto zoomAction = [this](const QString &caption, const QKeySequence &shortcut, auto handler) {
+        auto *action = new QAction(caption, this);
+        action->setShortcut(shortcut);
+        connect(action, &QAction::triggered, this, handler);
+        return action;
+    };
+    ActionFitToWindow = zoomAction(QStringLiteral("&Fit to Window"), QKeySequence(Qt::CTRL | Qt::Key_0),
+                                   [this] { LEADImage1->fitToWindow(); });
+    ActionActualSize = zoomAction(QStringLiteral("&Actual Size"), QKeySequence(Qt::CTRL | Qt::Key_1),
+                                  [this] { LEADImage1->setZoomFactor(100); });
+    ActionZoomIn = zoomAction(QStringLiteral("Zoom &In"), QKeySequence(Qt::CTRL | Qt::Key_Plus), [this] {
+        LEADImage1->setZoomFactor(zoomAfter(LEADImage1->zoomFactor(), ViewerKey::ZoomIn));
+    });
+    ActionZoomOut = zoomAction(QStringLiteral("Zoom &Out"), QKeySequence(Qt::CTRL | Qt::Key_Minus), [this] {
+        LEADImage1->setZoomFactor(zoomAfter(LEADImage1->zoomFactor(), ViewerKey::ZoomOut));
+    });
 }
 
 void TMainWndForm::createMenus()
@@ -167,6 +233,13 @@ void TMainWndForm::createMenus()
 
     EditMenu = menuBar()->addMenu(QStringLiteral("&Edit"));
     EditMenu->addAction(ActionCopy);
+
+    ViewMenu = menuBar()->addMenu(QStringLiteral("&View"));
+    ViewMenu->addAction(ActionFitToWindow);
+    ViewMenu->addAction(ActionActualSize);
+    ViewMenu->addSeparator();
+    ViewMenu->addAction(ActionZoomIn);
+    ViewMenu->addAction(ActionZoomOut);
 
     HelpMenu = menuBar()->addMenu(QStringLiteral("&Help"));
     HelpMenu->addAction(ActionHelp);
@@ -214,6 +287,7 @@ void TMainWndForm::createClientArea()
     ScrollBox->setMinimumWidth(ThumbnailLayout::oneColumnWidth +
                                ScrollBox->verticalScrollBar()->sizeHint().width() +
                                2 * ScrollBox->frameWidth());
+    ScrollBox->installEventFilter(this);
     ScrollBox->viewport()->installEventFilter(this);
     ScrollContent->installEventFilter(this);
 
@@ -226,6 +300,8 @@ void TMainWndForm::createClientArea()
     rightLayout->setContentsMargins(0, 0, 0, 0);
     rightLayout->addWidget(LEADImage1);
     connect(LEADImage1, &ImageViewer::keyDown, this, &TMainWndForm::LEADonKeyDown);
+    connect(LEADImage1, &ImageViewer::zoomChanged, this,
+            [this](int percent) { StatusZoom->setText(zoomText(percent)); });
 
     Splitter->addWidget(ScrollBox);
     Splitter->addWidget(rightPanel);
@@ -260,9 +336,19 @@ void TMainWndForm::createStatusBar()
     ProgressBar->setTextVisible(false);
     progressLayout->addWidget(ProgressBar);
 
+    StatusNote = new QLabel(this);
+    StatusNote->setMinimumWidth(0);
+    StatusDetails = new QLabel(this);
+    StatusZoom = new QLabel(zoomText(LEADImage1->zoomFactor()), this);
+    StatusZoom->setMinimumWidth(StatusZoom->fontMetrics().horizontalAdvance(QStringLiteral("0000%")));
+    StatusZoom->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+
     statusBar()->addWidget(StatusImage);
     statusBar()->addWidget(activity);
     statusBar()->addWidget(progress);
+    statusBar()->addWidget(StatusNote, 1);
+    statusBar()->addPermanentWidget(StatusDetails);
+    statusBar()->addPermanentWidget(StatusZoom);
 }
 
 // --- Opening ------------------------------------------------------------------
@@ -271,88 +357,158 @@ void TMainWndForm::openPdf(const QString &path)
 {
     if (busy)
         return;
-    BusyScope busyScope(busy);
-    pdfDocument document;
-    int status = 0;
     int count = 0;
-    WaitCursor waitCursor;
-    InputBlocker blocker;
-    openBlocker = &blocker;
-    struct ForgetBlocker {
-        const InputBlocker *&blocker;
-        ~ForgetBlocker() { blocker = nullptr; }
-    } forgetBlocker{openBlocker};
+    {
+        BusyScope busyScope(busy);
+        clearThumbnails();
+        StatusNote->clear();
+        updateActions();
+        setWindowTitle(applicationState().title + QStringLiteral(" [") + QFileInfo(path).fileName() +
+                       QStringLiteral("]"));
 
-    clearThumbnails();
-    setWindowTitle(applicationState().title + QStringLiteral(" [") + QFileInfo(path).fileName() +
-                   QStringLiteral("]"));
-
-    if (document.open(QFile::encodeName(path).constData()) != 0) {
-        showStatus(STATUS_READ_ERROR);
-        return;
-    }
-
-    // Counting pass: the progress bar's maximum.
-    int64_t total = 0;
-    const int pageCount = document.getPageCount();
-    for (int p = 0; p < pageCount; ++p) {
-        pdfPage *page = document.getPage(p);
-        if (page == nullptr)
-            continue;
-        const int images = page->getImageCount();
-        page->release();
-        if (images > 0)
-            total = std::min<int64_t>(total + images, INT_MAX);
-        blocker.processPending();
-    }
-
-    // Decoding pass; Escape, looked at once per page, ends it early.
-    if (total > 0) {
-        try {
-            beginProgress(static_cast<int>(total), PROGRESS_DECODING);
-            for (int p = 0; p < pageCount; ++p) {
-                pdfPage *page = document.getPage(p);
-                if (page == nullptr)
-                    continue;
-                if (isEscapeDown())
-                    break;
-                const int images = page->getImageCount();
-                for (int i = 0; i < images; ++i) {
-                    pdfImage *image = page->getImage(i);
-                    if (image == nullptr)
-                        continue;
-                    std::unique_ptr<Bitmap> bitmap;
-                    try {
-                        bitmap = imageToBitmap(*image, 1.0, &status);
-                    } catch (...) {
-                        bitmap.reset();
-                    }
-                    if (bitmap != nullptr) {
-                        stepProgress(count);
-                        ++count;
-                        addThumbnail(std::make_unique<ThumbnailPicture>(std::move(bitmap)));
-                    } else {
-                        ++count;
-                    }
-                    image->releaseData();
-                }
-                page->release();
-                blocker.processPending();
-            }
-        } catch (...) {
-            showStatus(STATUS_DECODE_ERROR);
+        auto document = std::make_unique<pdfDocument>();
+        const QByteArray file = QFile::encodeName(path);
+        int32_t result = 0;
+        {
+            WaitCursor waitCursor;
+            result = document->open(file.constData());
         }
-    }
+        // A locked file asks for its password, again after a wrong one, until
+        // it opens or the user gives up (then it shows no images, as before).
+        for (bool again = false; result == 0 && document->isLocked(); again = true) {
+            bool given = false;
+            const QString password =
+                QInputDialog::getText(this, windowTitle(),
+                                      (again ? QStringLiteral("The password is not correct.\n") : QString()) +
+                                          QStringLiteral("%1 is protected by a password. Password:")
+                                              .arg(QFileInfo(path).fileName()),
+                                      QLineEdit::Password, QString(), &given);
+            if (!given || closeRequested) {
+                StatusNote->setText(QStringLiteral("The file is locked by a password."));
+                break;
+            }
+            WaitCursor waitCursor;
+            result = document->open(file.constData(), password.toStdString());
+        }
+        if (result != 0) {
+            showStatus(STATUS_READ_ERROR);
+            StatusNote->setText(QStringLiteral("The file could not be opened: %1.")
+                                    .arg(QString::fromLatin1(describeOpenFailure(document->failure()))));
+            updateActions();
+            closeWhenStopped();
+            return;
+        }
 
-    endProgress();
-    layoutThumbnails();
-    statusTotal_ = thumbnailCount();
+        WaitCursor waitCursor;
+        InputBlocker blocker;
+        activeBlocker = &blocker;
+        struct ForgetBlocker {
+            const InputBlocker *&blocker;
+            ~ForgetBlocker() { blocker = nullptr; }
+        } forgetBlocker{activeBlocker};
+
+        pdfDocument &opened = *document;
+        store.setDocument(std::move(document));
+
+        // Counting pass: the progress bar's maximum. Every page is analysed
+        // here once; the analysis stays until the page's images are decoded.
+        int64_t total = 0;
+        const int pageCount = opened.getPageCount();
+        int counted = 0;
+        for (; counted < pageCount && !closeRequested; ++counted) {
+            pdfPage *page = opened.getPage(counted);
+            if (page == nullptr)
+                continue;
+            const int images = page->getImageCount();
+            if (images > 0)
+                total = std::min<int64_t>(total + images, INT_MAX);
+            blocker.processPending();
+        }
+
+        // Decoding pass; Escape or a close request, looked at once per page,
+        // ends it early.
+        QMap<DecodeFailure, int> skipped;
+        int stoppedAt = -1;
+        if (total > 0) {
+            try {
+                beginProgress(static_cast<int>(total), PROGRESS_DECODING);
+                for (int p = 0; p < counted; ++p) {
+                    pdfPage *page = opened.getPage(p);
+                    if (page == nullptr)
+                        continue;
+                    if (stopRequested()) {
+                        stoppedAt = p;
+                        break;
+                    }
+                    const int images = page->getImageCount();
+                    for (int i = 0; i < images; ++i) {
+                        pdfImage *image = page->getImage(i);
+                        if (image == nullptr)
+                            continue;
+                        ImageDetails details = detailsOf(*image);
+                        DecodedImage decoded = decodeImage(*image);
+                        if (decoded.bitmap != nullptr) {
+                            stepProgress(count);
+                            ++count;
+                            details.page = p;
+                            details.width = decoded.bitmap->width();
+                            details.height = decoded.bitmap->height();
+                            const QImage preview = ThumbnailPicture::previewOf(*decoded.bitmap);
+                            const int entry = store.addLocated(p, i);
+                            store.offer(entry, std::shared_ptr<const Bitmap>(std::move(decoded.bitmap)));
+                            addThumbnailFor(entry, preview, details);
+                        } else {
+                            ++count;
+                            ++skipped[decoded.failure];
+                        }
+                    }
+                    page->release();
+                    blocker.processPending();
+                }
+            } catch (...) {
+                showStatus(STATUS_DECODE_ERROR);
+            }
+        }
+        // Pages counted but not decoded give their analysis back.
+        for (int p = std::max(0, stoppedAt); p < counted && stoppedAt >= 0; ++p) {
+            if (pdfPage *page = opened.getPage(p))
+                page->release();
+        }
+        if (closeRequested && stoppedAt < 0 && counted < pageCount)
+            stoppedAt = counted;
+
+        QStringList notes;
+        if (!StatusNote->text().isEmpty())
+            notes << StatusNote->text(); // the locked file's
+        if (stoppedAt >= 0)
+            notes << stoppedListText(stoppedAt, pageCount);
+        QList<QPair<QString, int>> reasons;
+        for (auto it = skipped.cbegin(); it != skipped.cend(); ++it)
+            reasons.append({failureReason(it.key()), it.value()});
+        const QString skippedText = skippedImagesText(reasons);
+        if (!skippedText.isEmpty())
+            notes << skippedText;
+        StatusNote->setText(notes.join(QLatin1Char(' ')));
+
+        endProgress();
+        layoutThumbnails();
+        statusTotal_ = thumbnailCount();
+    }
     selectImage(0);
     highlightThumbnail(0);
     if (thumbnails.empty())
         showStatus(STATUS_NO_IMAGES);
     else
         LEADImage1->setFocus(); // ready for the zoom and navigation keys
+    closeWhenStopped();
+}
+
+void TMainWndForm::closeWhenStopped()
+{
+    if (!closeRequested)
+        return;
+    // Asked while the command ran: the window closes now that it has stopped.
+    QTimer::singleShot(0, this, [this] { close(); });
 }
 
 void TMainWndForm::openOnFirstShow(const QString &path)
@@ -366,15 +522,30 @@ void TMainWndForm::clearThumbnails()
     for (ThumbnailFrame *frame : thumbnails)
         delete frame;
     thumbnails.clear();
+    details_.clear();
+    store.clear();
     ScrollContent->setMinimumSize(0, 0);
     updateActions();
 }
 
-void TMainWndForm::addThumbnail(std::unique_ptr<ThumbnailPicture> picture)
+void TMainWndForm::addThumbnail(std::shared_ptr<const Bitmap> bitmap)
+{
+    ImageDetails details;
+    QImage preview;
+    if (bitmap != nullptr) {
+        details.width = bitmap->width();
+        details.height = bitmap->height();
+        preview = ThumbnailPicture::previewOf(*bitmap);
+    }
+    addThumbnailFor(store.addHeld(std::move(bitmap)), preview, details);
+}
+
+void TMainWndForm::addThumbnailFor(int entry, const QImage &preview, const ImageDetails &details)
 {
     const int index = thumbnailCount();
+    Q_ASSERT(entry == index);
     auto *frame = new ThumbnailFrame(ScrollContent);
-    ThumbnailPicture *lent = picture.release();
+    auto *lent = new ThumbnailPicture(preview, QSize(details.width, details.height));
     frame->setPicture(lent);
     connect(lent, &ThumbnailPicture::pressed, this, [this, index] { highlightThumbnail(index); });
     connect(lent, &ThumbnailPicture::released, this, [this, index] {
@@ -382,6 +553,7 @@ void TMainWndForm::addThumbnail(std::unique_ptr<ThumbnailPicture> picture)
         LEADImage1->setFocus();
     });
     thumbnails.push_back(frame);
+    details_.push_back(details);
     // Shown at once, so that a long open fills the column as it goes. The area
     // grows in large steps (layoutThumbnails gives it its exact size), so that
     // the scroll bars are not redrawn for every thumbnail.
@@ -413,21 +585,35 @@ bool TMainWndForm::selectImage(int index)
         selected = -1;
         showStatus(STATUS_EMPTY);
         LEADImage1->clearImage();
+        showDetails();
         updateActions();
         return false;
     }
     selected = index;
-    const Bitmap *bitmap = thumbnails[static_cast<size_t>(index)]->picture()->bitmap();
-    if (bitmap != nullptr)
-        LEADImage1->setBitmap(*bitmap);
-    else
-        LEADImage1->clearImage();
+    LEADImage1->setBitmap(store.bitmap(index));
     const bool shown = LEADImage1->hasImage();
     if (shown)
         LEADImage1->viewport()->repaint();
     showStatus(index);
+    showDetails();
     updateActions();
     return shown;
+}
+
+void TMainWndForm::showDetails()
+{
+    if (selected >= 0 && LEADImage1->hasImage()) {
+        ImageDetails details = details_[static_cast<size_t>(selected)];
+        details.width = LEADImage1->bitmap()->width();
+        details.height = LEADImage1->bitmap()->height();
+        // An image handed over without a page shows its size only.
+        StatusDetails->setText(store.document() != nullptr
+                                   ? imageDetailsText(details)
+                                   : QStringLiteral("%1 x %2 pixels").arg(details.width).arg(details.height));
+    } else {
+        StatusDetails->clear();
+    }
+    StatusZoom->setText(LEADImage1->hasImage() ? zoomText(LEADImage1->zoomFactor()) : QString());
 }
 
 void TMainWndForm::highlightThumbnail(int index)
@@ -449,7 +635,8 @@ void TMainWndForm::scrollSelectedIntoView()
 
 void TMainWndForm::updateActions()
 {
-    const ActionStates states = actionStatesFor(selected >= 0, LEADImage1->hasImage(), thumbnailCount());
+    const ActionStates states =
+        actionStatesFor(selected >= 0, LEADImage1->hasImage(), thumbnailCount(), busy);
     ActionOpenPdf->setEnabled(states.open);
     ActionClose->setEnabled(states.close);
     ActionExportPdf->setEnabled(states.exportImage);
@@ -461,6 +648,8 @@ void TMainWndForm::updateActions()
     ActionHelp->setEnabled(states.help);
     ActionVisitOurWebSite->setEnabled(states.visitWebSite);
     ActionAbout->setEnabled(states.about);
+    for (QAction *action : {ActionFitToWindow, ActionActualSize, ActionZoomIn, ActionZoomOut})
+        action->setEnabled(states.zoom && !busy);
 }
 
 ThumbnailFrame *TMainWndForm::thumbnailFrame(int index) const
@@ -486,6 +675,7 @@ void TMainWndForm::beginProgress(int total, ProgressMode mode)
     // A range of 0 to 0 would show as a busy indicator.
     ProgressBar->setRange(0, std::max(1, total));
     ProgressBar->setValue(0);
+    ProgressBar->parentWidget()->show();
     ProgressBar->show();
     statusTotal_ = total;
     statusBar()->repaint();
@@ -502,6 +692,8 @@ void TMainWndForm::endProgress()
     StatusActivity->clear();
     StatusActivityIcon->clear();
     ProgressBar->hide();
+    // Its panel too, so that the notes and details have the room at rest.
+    ProgressBar->parentWidget()->hide();
     ProgressBar->setRange(0, 100);
     // Back to the status of the image shown, which the steps overwrote.
     showStatus(selected);
@@ -509,7 +701,12 @@ void TMainWndForm::endProgress()
 
 bool TMainWndForm::isEscapeDown() const
 {
-    return openBlocker != nullptr && EscapeKey::isDown(*openBlocker);
+    return activeBlocker != nullptr && EscapeKey::isDown(*activeBlocker);
+}
+
+bool TMainWndForm::stopRequested() const
+{
+    return closeRequested || isEscapeDown();
 }
 
 // --- Output commands --------------------------------------------------------------
@@ -519,9 +716,13 @@ void TMainWndForm::exportImages(bool all)
     if (busy || !LEADImage1->hasImage())
         return;
     ExportDialog dialog(this, LEADImage1->bitmap(), lastExportFormat_, !all);
+    dialog.setStartFolder(WindowSettings::exportFolder());
     if (dialog.exec() != QDialog::Accepted)
         return;
     lastExportFormat_ = dialog.formatCode();
+    WindowSettings::setExportFormat(QString::fromLatin1(
+        dialog.format().keyword.data(), static_cast<qsizetype>(dialog.format().keyword.size())));
+    WindowSettings::setExportFolder(QFileInfo(dialog.fileName()).absolutePath());
     if (all)
         exportAllImages(dialog.fileName(), dialog.fileFormat());
 }
@@ -532,13 +733,22 @@ bool TMainWndForm::exportAllImages(const QString &chosenName, const ImageFileFor
         return false;
     const ExportNamePattern pattern = splitExportName(chosenName);
     QString failed;
+    int written = 0;
+    bool stopped = false;
     {
         BusyScope busyScope(busy);
         WaitCursor waitCursor;
         InputBlocker blocker;
+        activeBlocker = &blocker;
+        updateActions();
         beginProgress(thumbnailCount(), PROGRESS_EXPORTING);
         const int remembered = selected;
         for (int i = 0; i < thumbnailCount(); ++i) {
+            // Escape or a close request stops it between images.
+            if (stopRequested()) {
+                stopped = true;
+                break;
+            }
             stepProgress(i);
             if (!selectImage(i))
                 continue;
@@ -547,11 +757,16 @@ bool TMainWndForm::exportAllImages(const QString &chosenName, const ImageFileFor
                 failed = name;
                 break;
             }
+            ++written;
             blocker.processPending();
         }
+        activeBlocker = nullptr;
         endProgress();
         selectImage(remembered);
     }
+    updateActions();
+    StatusNote->setText(exportResultText(written, thumbnailCount(), stopped));
+    closeWhenStopped();
     if (failed.isEmpty())
         return true;
     QMessageBox::critical(this, windowTitle(),
@@ -571,8 +786,19 @@ void TMainWndForm::printImage()
     if (busy)
         return;
     QPrintDialog dialog(&printer(), this);
+    // The choice of the images viewers: the whole page instead of one image
+    // pixel per printer pixel.
+    auto *options = new QWidget;
+    options->setWindowTitle(QStringLiteral("Image"));
+    auto *fit = new QCheckBox(QStringLiteral("&Fit to page"), options);
+    fit->setChecked(fitToPage_);
+    auto *optionsLayout = new QVBoxLayout(options);
+    optionsLayout->addWidget(fit);
+    optionsLayout->addStretch(1);
+    dialog.setOptionTabs({options});
     if (dialog.exec() != QDialog::Accepted)
         return;
+    setFitToPage(fit->isChecked());
     printViewedImage();
 }
 
@@ -583,7 +809,7 @@ bool TMainWndForm::printViewedImage()
     bool printed = false;
     {
         WaitCursor waitCursor;
-        printed = ::printImage(printer(), LEADImage1->image());
+        printed = ::printImage(printer(), LEADImage1->image(), fitToPage_);
     }
     if (!printed)
         QMessageBox::critical(this, windowTitle(), QStringLiteral("The image could not be printed."));
@@ -609,8 +835,13 @@ void TMainWndForm::LEADonKeyDown(int key, Qt::KeyboardModifiers modifiers)
     const ViewerKey action = viewerKeyFor(key, modifiers);
     if (action == ViewerKey::None)
         return;
-    LEADImage1->setZoomFactor(zoomAfter(LEADImage1->zoomFactor(), action));
-    const int target = navigationTarget(selected, thumbnailCount(), action);
+    if (isZoomKey(action)) {
+        LEADImage1->setZoomFactor(zoomAfter(LEADImage1->zoomFactor(), action));
+        return;
+    }
+    // A page of thumbnails: the rows the column shows, whole.
+    const int rows = std::max(1, ScrollBox->viewport()->height() / ThumbnailLayout::cellPitch);
+    const int target = navigationTarget(selected, thumbnailCount(), action, rows * columns_);
     if (target >= 0) {
         highlightThumbnail(target);
         selectImage(target);
@@ -645,10 +876,13 @@ TAboutForm &TMainWndForm::aboutForm()
 
 void TMainWndForm::ActionOpenPdfExecute()
 {
-    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Open a Adobe PDF file."),
-                                                      QString(), QStringLiteral("Adobe PDF files (*.pdf)"));
-    if (!path.isEmpty())
-        openPdf(path);
+    const QString path =
+        QFileDialog::getOpenFileName(this, QStringLiteral("Open a Adobe PDF file."),
+                                     WindowSettings::openFolder(), QStringLiteral("Adobe PDF files (*.pdf)"));
+    if (path.isEmpty())
+        return;
+    WindowSettings::setOpenFolder(QFileInfo(path).absolutePath());
+    openPdf(path);
 }
 
 void TMainWndForm::ActionAboutExecute()
@@ -681,9 +915,12 @@ void TMainWndForm::showEvent(QShowEvent *event)
 void TMainWndForm::closeEvent(QCloseEvent *event)
 {
     if (busy) {
+        // The running command stops at its next check and the window closes then.
+        closeRequested = true;
         event->ignore();
         return;
     }
+    saveSettings();
     QMainWindow::closeEvent(event);
 }
 
@@ -713,6 +950,15 @@ bool TMainWndForm::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == ScrollBox->viewport() && event->type() == QEvent::Resize)
         OnResizeScrollBox();
+    // The thumbnail list takes the navigation keys as the viewer does.
+    if (watched == ScrollBox && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const ViewerKey action = viewerKeyFor(key->key(), key->modifiers());
+        if (action != ViewerKey::None && !isZoomKey(action)) {
+            LEADonKeyDown(key->key(), key->modifiers());
+            return true;
+        }
+    }
     if ((watched == ScrollBox->viewport() || watched == ScrollContent) &&
         event->type() == QEvent::ContextMenu) {
         PopupMenu->popup(static_cast<QContextMenuEvent *>(event)->globalPos());

@@ -1,36 +1,46 @@
 #include "app/window/Thumbnail.h"
 
 #include "app/window/BitmapImage.h"
+#include "app/window/Checkerboard.h"
 #include "app/window/ThumbnailLayout.h"
 
 #include <QMouseEvent>
 #include <QPainter>
 #include <qdrawutil.h>
 
-ThumbnailPicture::ThumbnailPicture(std::unique_ptr<Bitmap> bitmap, QWidget *parent)
-    : QWidget(parent), image(std::move(bitmap))
+ThumbnailPicture::ThumbnailPicture(QImage preview, QSize imageSize, QWidget *parent)
+    : QWidget(parent), preview_(std::move(preview)), imageSize_(imageSize)
 {
 }
 
 ThumbnailPicture::~ThumbnailPicture() = default;
 
+QImage ThumbnailPicture::previewOf(const Bitmap &bitmap)
+{
+    const QImage full = bitmapToImage(bitmap);
+    if (full.isNull())
+        return full;
+    const int side = ThumbnailLayout::frameSize;
+    QImage reduced = full;
+    if (full.width() > side || full.height() > side) {
+        // Smoothing a large image is slow: it is first cut down by sampling
+        // to four times the frame, which the smoothing then hides.
+        if (full.width() > 4 * side || full.height() > 4 * side)
+            reduced = full.scaled(4 * side, 4 * side, Qt::KeepAspectRatio, Qt::FastTransformation);
+        reduced = reduced.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    }
+    // A masked image is shown over a checkerboard, as the viewer shows it.
+    return reduced.hasAlphaChannel() ? overCheckerboard(reduced) : reduced;
+}
+
 void ThumbnailPicture::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    if (image != nullptr && preview.isNull()) {
-        const QImage full = bitmapToImage(*image);
-        if (!full.isNull()) {
-            const int side = ThumbnailLayout::frameSize;
-            preview = full.width() > side || full.height() > side
-                          ? full.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation)
-                          : full;
-        }
-    }
-    if (!preview.isNull()) {
+    if (!preview_.isNull()) {
         if (scaled.isNull() || scaledFor != size()) {
             // Small pictures are enlarged pixel by pixel, large ones smoothed.
-            const bool enlarging = preview.width() < width() && preview.height() < height();
-            const QImage fitted = preview.scaled(
+            const bool enlarging = preview_.width() < width() && preview_.height() < height();
+            const QImage fitted = preview_.scaled(
                 size(), Qt::KeepAspectRatio, enlarging ? Qt::FastTransformation : Qt::SmoothTransformation);
             scaled = QPixmap::fromImage(fitted, Qt::DiffuseDither);
             scaledFor = size();

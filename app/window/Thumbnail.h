@@ -1,6 +1,7 @@
 // Thumbnail: one image in the thumbnail column, a picture inside a frame panel.
-// The picture owns the full-size bitmap and draws it scaled to fit, keeping its
-// proportions, centred. The frame has lowered inner and outer bevels; when
+// The picture keeps a copy of the image reduced to the frame's size (the
+// window keeps no full-size image per thumbnail) and draws it scaled to fit,
+// keeping its proportions, centred. The frame has lowered inner and outer bevels; when
 // highlighted the space between them is 2 pixels wide and sky blue.
 #pragma once
 
@@ -11,18 +12,22 @@
 #include <QPixmap>
 #include <QWidget>
 
-#include <memory>
-
 class ThumbnailPicture : public QWidget
 {
     Q_OBJECT
 
   public:
-    ThumbnailPicture(std::unique_ptr<Bitmap> bitmap, QWidget *parent = nullptr);
+    // preview: the image reduced (see previewOf), null for an entry without
+    // image; imageSize: the size of the image it stands for.
+    ThumbnailPicture(QImage preview, QSize imageSize, QWidget *parent = nullptr);
     ~ThumbnailPicture() override;
 
-    // The full-size bitmap, or null.
-    const Bitmap *bitmap() const { return image.get(); }
+    // bitmap reduced to fit the frame (small ones as they are); null when it
+    // cannot be drawn.
+    static QImage previewOf(const Bitmap &bitmap);
+
+    const QImage &preview() const { return preview_; }
+    QSize imageSize() const { return imageSize_; }
 
   Q_SIGNALS:
     void pressed();
@@ -34,8 +39,8 @@ class ThumbnailPicture : public QWidget
     void mouseReleaseEvent(QMouseEvent *event) override;
 
   private:
-    std::unique_ptr<Bitmap> image;
-    QImage preview; // the bitmap reduced to the frame's size, made on first paint
+    QImage preview_;
+    QSize imageSize_;
     QPixmap scaled; // preview fitted to the current size
     QSize scaledFor;
     bool focusShown = false; // the dotted rectangle of a pressed picture

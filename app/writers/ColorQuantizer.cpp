@@ -428,5 +428,9 @@ std::unique_ptr<Bitmap> reduceColours(const Bitmap &bitmap, int bitCount, Palett
     }
     if (fits)
         return reduceExact(bitmap, bitCount, colours);
+    // Two colours picked from a colour image (often purple and green for a
+    // photograph) show it worse than black and white.
+    if (bitCount == 1)
+        return reduceGray(bitmap, 1, true);
     return reduceDithered(bitmap, bitCount);
 }

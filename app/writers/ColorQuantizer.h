@@ -8,8 +8,9 @@
 
 enum class PaletteChoice {
     // Colours that fit the depth are kept exactly (no dithering). Gray
-    // images get gray tables. Otherwise a median-cut table is chosen and
-    // the pixels are dithered onto it (Floyd-Steinberg).
+    // images get gray tables. Otherwise, at 4 and 8 bits, a median-cut table
+    // is chosen and the pixels are dithered onto it (Floyd-Steinberg); at 1
+    // bit the pixels are turned to gray and dithered onto black and white.
     Adaptive,
     // The even ramp of 2^bits grays (black and white at 1 bit), the pixels
     // turned to gray and dithered onto it; levels on the ramp stay exact.

@@ -8,16 +8,12 @@
 #include "app/writers/PictWriter.h"
 #include "app/writers/PngWriter.h"
 #include "app/writers/PsdWriter.h"
+#include "app/writers/ReplacingFile.h"
 #include "app/writers/TgaWriter.h"
 #include "app/writers/TiffWriter.h"
 
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
-#include <sys/stat.h>
-#include <unistd.h>
-#include <vector>
 
 namespace
 {
@@ -86,8 +82,13 @@ const Bitmap *prepare(const Bitmap &source, const Row &row, std::unique_ptr<Bitm
         if (source.bitCount() == 32)
             return &source;
         owned = convertToBgr(source, 32);
+        // Only the 32-bit formats carry alpha.
+        if (owned)
+            owned->alpha = source.alpha;
         break;
     }
+    if (owned)
+        owned->iccProfile = source.iccProfile;
     return owned.get();
 }
 
@@ -114,19 +115,6 @@ bool writeFormat(const Bitmap &image, const ImageFileFormat &format, std::FILE *
     return false;
 }
 
-// Permission bits for the new file: those of the file it replaces, else
-// what the process's file-creation mask allows.
-mode_t modeFor(const std::string &path)
-{
-    struct stat status {
-    };
-    if (::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode))
-        return status.st_mode & 07777;
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
-
 } // namespace
 
 bool isSupportedDepth(ImageFamily family, int bitsPerPixel)
@@ -139,45 +127,14 @@ bool saveImage(const Bitmap &bitmap, const std::string &path, const ImageFileFor
     const Row *row = findRow(format.family, format.bitsPerPixel);
     if (row == nullptr || !isReadableBitmap(bitmap))
         return false;
-    const std::filesystem::path target(path);
-    if (!target.has_filename())
-        return false;
 
     std::unique_ptr<Bitmap> converted;
     const Bitmap *image = prepare(bitmap, *row, converted);
     if (image == nullptr)
         return false;
 
-    // A temporary file in the target's folder, so the rename stays on one
-    // file system and replaces the target in one step.
-    const std::filesystem::path folder = target.parent_path();
-    // The name is cut short so that a target name near the length limit
-    // still leaves room for the suffix.
-    std::string leaf = ".";
-    leaf += target.filename().string().substr(0, 200);
-    leaf += ".XXXXXX";
-    const std::string pattern = (folder / leaf).string();
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    const mode_t mode = modeFor(path);
-    const int fd = ::mkstemp(name.data());
-    if (fd < 0)
+    ReplacingFile file;
+    if (!file.open(path))
         return false;
-    const std::string temporary(name.data());
-    std::FILE *file = ::fdopen(fd, "w+b");
-    if (file == nullptr) {
-        ::close(fd);
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    bool ok = writeFormat(*image, format, file);
-    ok = std::fflush(file) == 0 && ok;
-    ok = std::ferror(file) == 0 && ok;
-    ok = ::fchmod(fd, mode) == 0 && ok;
-    ok = std::fclose(file) == 0 && ok;
-    if (ok)
-        ok = std::rename(temporary.c_str(), path.c_str()) == 0;
-    if (!ok)
-        ::unlink(temporary.c_str());
-    return ok;
+    return file.commit(writeFormat(*image, format, file.file()));
 }

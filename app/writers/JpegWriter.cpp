@@ -1,46 +1,58 @@
 #include "app/writers/JpegWriter.h"
 
-#include <csetjmp>
+#include "app/writers/IccProfile.h"
+
 #include <cstddef>
 
 #include <jpeglib.h>
 
+// The error manager's jump target. libjpeg's default would end the process.
+struct JpegBandWriter::State {
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr manager{};
+    std::jmp_buf jump{};
+    bool created = false;
+};
+
 namespace
 {
 
-// The error manager's jump target. libjpeg's default would end the process.
-struct ErrorTrap {
-    jpeg_error_mgr manager;
-    std::jmp_buf jump;
-};
+using State = JpegBandWriter::State;
 
 [[noreturn]] void jumpOut(j_common_ptr info)
 {
-    auto *trap = reinterpret_cast<ErrorTrap *>(info->err);
-    std::longjmp(trap->jump, 1);
+    auto *state = static_cast<State *>(info->client_data);
+    std::longjmp(state->jump, 1);
 }
 
 void quiet(j_common_ptr, int) {}
 void noMessage(j_common_ptr) {}
 
-// Runs the whole compression. Only plain C data lives in this frame, so the
-// jump from the error handler skips no destructor; cinfo is destroyed on
-// both paths.
-bool compress(jpeg_compress_struct *cinfo, ErrorTrap *trap, const Bitmap *image, int quality, std::FILE *file)
+// Each step below runs libjpeg under its own jump target. Only plain data
+// lives in these frames, so the jump from the error handler skips no
+// destructor; a failed step destroys the compressor.
+
+bool start(State *s, const BandLayout *layout, int quality, std::FILE *file, const uint8_t *icc,
+           size_t iccSize)
 {
-    cinfo->err = jpeg_std_error(&trap->manager);
-    trap->manager.error_exit = jumpOut;
-    trap->manager.emit_message = quiet;
-    trap->manager.output_message = noMessage;
-    if (setjmp(trap->jump) != 0) {
+    jpeg_compress_struct *cinfo = &s->cinfo;
+    cinfo->err = jpeg_std_error(&s->manager);
+    s->manager.error_exit = jumpOut;
+    s->manager.emit_message = quiet;
+    s->manager.output_message = noMessage;
+    cinfo->client_data = s;
+    if (setjmp(s->jump) != 0) {
         jpeg_destroy_compress(cinfo);
+        s->created = false;
         return false;
     }
     jpeg_create_compress(cinfo);
+    s->created = true;
+    cinfo->client_data = s;
     jpeg_stdio_dest(cinfo, file);
-    const bool gray = image->bitCount() == 8;
-    cinfo->image_width = static_cast<JDIMENSION>(image->width());
-    cinfo->image_height = static_cast<JDIMENSION>(image->height());
+    const bool gray = layout->bitCount == 8;
+    cinfo->image_width = static_cast<JDIMENSION>(layout->width);
+    cinfo->image_height = static_cast<JDIMENSION>(layout->height);
     cinfo->input_components = gray ? 1 : 3;
     cinfo->in_color_space = gray ? JCS_GRAYSCALE : JCS_EXT_BGR;
     jpeg_set_defaults(cinfo);
@@ -52,39 +64,117 @@ bool compress(jpeg_compress_struct *cinfo, ErrorTrap *trap, const Bitmap *image,
             cinfo->comp_info[c].v_samp_factor = 1;
         }
     }
-    const int32_t xppm = image->header.xPelsPerMeter;
-    const int32_t yppm = image->header.yPelsPerMeter;
+    const int32_t xppm = layout->xPelsPerMeter;
+    const int32_t yppm = layout->yPelsPerMeter;
     if (xppm > 0 && yppm > 0 && xppm / 100 <= 65535 && yppm / 100 <= 65535) {
         cinfo->density_unit = 2; // dots per centimetre
         cinfo->X_density = static_cast<UINT16>((xppm + 50) / 100);
         cinfo->Y_density = static_cast<UINT16>((yppm + 50) / 100);
     }
     jpeg_start_compress(cinfo, TRUE);
-    while (cinfo->next_scanline < cinfo->image_height) {
+    if (iccSize > 0)
+        jpeg_write_icc_profile(cinfo, icc, static_cast<unsigned int>(iccSize));
+    return true;
+}
+
+bool rows(State *s, const Bitmap *band)
+{
+    jpeg_compress_struct *cinfo = &s->cinfo;
+    if (setjmp(s->jump) != 0) {
+        jpeg_destroy_compress(cinfo);
+        s->created = false;
+        return false;
+    }
+    for (int32_t y = 0; y < band->height(); ++y) {
         // Bitmap rows are stored bottom first; the file wants the top first.
-        JSAMPROW row = const_cast<JSAMPROW>(image->row(static_cast<int32_t>(cinfo->next_scanline)));
+        JSAMPROW row = const_cast<JSAMPROW>(band->row(y));
         jpeg_write_scanlines(cinfo, &row, 1);
+    }
+    return true;
+}
+
+bool end(State *s)
+{
+    jpeg_compress_struct *cinfo = &s->cinfo;
+    if (setjmp(s->jump) != 0) {
+        jpeg_destroy_compress(cinfo);
+        s->created = false;
+        return false;
     }
     jpeg_finish_compress(cinfo);
     jpeg_destroy_compress(cinfo);
+    s->created = false;
     return true;
 }
 
 } // namespace
 
+JpegBandWriter::JpegBandWriter(std::FILE *file, int quality)
+    : file_(file), quality_(quality < 1 ? 1 : (quality > 100 ? 100 : quality)),
+      state_(std::make_unique<State>())
+{
+}
+
+JpegBandWriter::~JpegBandWriter()
+{
+    if (state_->created)
+        jpeg_destroy_compress(&state_->cinfo);
+}
+
+bool JpegBandWriter::begin(const BandLayout &layout)
+{
+    if (begun_)
+        return false;
+    begun_ = true;
+    failed_ = true;
+    layout_ = layout;
+    if (layout.bitCount != 8 && layout.bitCount != 24)
+        return false;
+    if (layout.width <= 0 || layout.height <= 0 || layout.width > JPEG_MAX_DIMENSION ||
+        layout.height > JPEG_MAX_DIMENSION || layout.alpha)
+        return false;
+    // The profile is split over at most 255 APP2 markers of 65519 bytes;
+    // libjpeg refuses a larger one, which would fail the whole file.
+    const bool fits =
+        iccProfileFits(layout.iccProfile, layout.bitCount == 8 ? IccSpace::Gray : IccSpace::Rgb) &&
+        layout.iccProfile.size() <= size_t(255) * 65519;
+    if (!start(state_.get(), &layout_, quality_, file_, fits ? layout_.iccProfile.data() : nullptr,
+               fits ? layout_.iccProfile.size() : 0))
+        return false;
+    failed_ = false;
+    return true;
+}
+
+bool JpegBandWriter::writeRows(const Bitmap &band)
+{
+    if (!begun_ || failed_ || band.width() != layout_.width || band.bitCount() != layout_.bitCount ||
+        state_->cinfo.next_scanline + static_cast<uint64_t>(band.height()) > state_->cinfo.image_height) {
+        failed_ = true;
+        return false;
+    }
+    if (!rows(state_.get(), &band))
+        failed_ = true;
+    return !failed_;
+}
+
+bool JpegBandWriter::finish()
+{
+    if (!begun_ || failed_ || state_->cinfo.next_scanline != state_->cinfo.image_height)
+        return false;
+    if (!end(state_.get()))
+        return false;
+    return std::fflush(file_) == 0 && std::ferror(file_) == 0;
+}
+
 bool writeJpeg(const Bitmap &image, int quality, std::FILE *file)
 {
-    if (image.bitCount() != 8 && image.bitCount() != 24)
-        return false;
-    if (image.width() > JPEG_MAX_DIMENSION || image.height() > JPEG_MAX_DIMENSION)
-        return false;
-    if (quality < 1)
-        quality = 1;
-    if (quality > 100)
-        quality = 100;
-    jpeg_compress_struct cinfo{};
-    ErrorTrap trap{};
-    if (!compress(&cinfo, &trap, &image, quality, file))
-        return false;
-    return std::fflush(file) == 0 && std::ferror(file) == 0;
+    BandLayout layout;
+    layout.width = image.width();
+    layout.height = image.height();
+    layout.bitCount = image.bitCount();
+    layout.xPelsPerMeter = image.header.xPelsPerMeter;
+    layout.yPelsPerMeter = image.header.yPelsPerMeter;
+    layout.iccProfile = image.iccProfile;
+    JpegBandWriter writer(file, quality);
+    return writer.begin(layout) && writer.writeRows(image) && writer.finish();
 }

@@ -1,58 +1,77 @@
 #include "app/writers/PngWriter.h"
 
 #include "app/writers/BitmapConvert.h"
+#include "app/writers/IccProfile.h"
 
-#include <csetjmp>
 #include <vector>
 
-#include <png.h>
-
-namespace
+PngBandWriter::PngBandWriter(std::FILE *file, const PngCompression &compression) : encoder_(file, compression)
 {
-
-void quietWarning(png_structp, png_const_charp) {}
-
-[[noreturn]] void jumpOut(png_structp png, png_const_charp)
-{
-    png_longjmp(png, 1);
 }
 
-// Runs libpng over the rows. Only plain data lives in this frame, so the
-// jump from the error handler skips no destructor; the caller owns the
-// row buffer.
-bool writeRows(std::FILE *file, const Bitmap *image, int colourType, int depth, const png_color *palette,
-               int paletteSize, png_byte *row)
+bool PngBandWriter::begin(const BandLayout &layout)
 {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, jumpOut, quietWarning);
-    if (png == nullptr)
+    if (begun_)
         return false;
-    png_infop info = png_create_info_struct(png);
-    if (info == nullptr) {
-        png_destroy_write_struct(&png, nullptr);
+    begun_ = true;
+    layout_ = layout;
+    const int bits = layout.bitCount;
+    if (layout.width <= 0 || layout.height <= 0 || layout.width > 1000000 || layout.height > 1000000)
+        return false;
+    PngLayout png;
+    png.width = static_cast<uint32_t>(layout.width);
+    png.height = static_cast<uint32_t>(layout.height);
+    png.xPelsPerMeter = layout.xPelsPerMeter;
+    png.yPelsPerMeter = layout.yPelsPerMeter;
+    switch (bits) {
+    case 1:
+    case 4:
+    case 8:
+        if (layout.colours.empty() || layout.colours.size() > (1u << bits) || layout.alpha)
+            return false;
+        png.bitDepth = bits;
+        if (isGrayRamp(layout.colours, bits)) {
+            png.colourType = 0;
+        } else {
+            png.colourType = 3;
+            png.palette = layout.colours;
+        }
+        break;
+    case 24:
+        if (layout.alpha)
+            return false;
+        png.colourType = 2;
+        break;
+    case 32:
+        png.colourType = 6;
+        break;
+    default:
         return false;
     }
-    if (setjmp(png_jmpbuf(png)) != 0) {
-        png_destroy_write_struct(&png, &info);
+    // A gray file takes a gray profile; RGB and palette files an RGB one.
+    if (iccProfileFits(layout.iccProfile, png.colourType == 0 ? IccSpace::Gray : IccSpace::Rgb))
+        png.iccProfile = layout.iccProfile;
+    if (!encoder_.begin(png))
         return false;
-    }
-    png_init_io(png, file);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(image->width()),
-                 static_cast<png_uint_32>(image->height()), depth, colourType, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    if (colourType == PNG_COLOR_TYPE_PALETTE)
-        png_set_PLTE(png, info, palette, paletteSize);
-    const int32_t xppm = image->header.xPelsPerMeter;
-    const int32_t yppm = image->header.yPelsPerMeter;
-    if (xppm > 0 && yppm > 0)
-        png_set_pHYs(png, info, static_cast<png_uint_32>(xppm), static_cast<png_uint_32>(yppm),
-                     PNG_RESOLUTION_METER);
-    png_write_info(png, info);
-    const int bits = image->bitCount();
-    const int32_t width = image->width();
-    for (int32_t y = 0; y < image->height(); ++y) {
-        const png_byte *in = image->row(y);
+    row_.assign(encoder_.rowBytes(), 0);
+    return true;
+}
+
+bool PngBandWriter::writeRows(const Bitmap &band)
+{
+    const int bits = layout_.bitCount;
+    const int32_t width = layout_.width;
+    if (!begun_ || band.width() != width || band.bitCount() != bits || !isReadableBitmap(band))
+        return false;
+    const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(band.height());
+    const bool alpha = layout_.alpha && bits == 32;
+    if (alpha && band.alpha.size() != pixels)
+        return false;
+    for (int32_t y = 0; y < band.height(); ++y) {
+        const uint8_t *in = band.row(y);
+        uint8_t *row = row_.data();
         if (bits <= 8) {
-            copyPackedRow(*image, y, row);
+            copyPackedRow(band, y, row);
         } else if (bits == 24) {
             for (int32_t x = 0; x < width; ++x) {
                 row[3 * x] = in[3 * x + 2];
@@ -60,58 +79,42 @@ bool writeRows(std::FILE *file, const Bitmap *image, int colourType, int depth, 
                 row[3 * x + 2] = in[3 * x];
             }
         } else {
+            // Alpha rows are stored bottom first, like the pixels.
+            const uint8_t *a =
+                alpha ? band.alpha.data() + static_cast<size_t>(band.height() - 1 - y) * width : nullptr;
             for (int32_t x = 0; x < width; ++x) {
                 row[4 * x] = in[4 * x + 2];
                 row[4 * x + 1] = in[4 * x + 1];
                 row[4 * x + 2] = in[4 * x];
-                row[4 * x + 3] = 255;
+                row[4 * x + 3] = a != nullptr ? a[x] : 255;
             }
         }
-        png_write_row(png, row);
+        if (!encoder_.writeRow(row))
+            return false;
     }
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
     return true;
 }
 
-} // namespace
+bool PngBandWriter::finish()
+{
+    return begun_ && encoder_.finish();
+}
 
 bool writePng(const Bitmap &image, std::FILE *file)
 {
-    const int bits = image.bitCount();
-    int colourType = 0;
-    int depth = 8;
-    std::vector<png_color> palette;
-    switch (bits) {
-    case 1:
-    case 4:
-    case 8:
-        if (image.colours.empty() || image.colours.size() > (1u << bits))
-            return false;
-        depth = bits;
-        if (isGrayRamp(image.colours, bits)) {
-            colourType = PNG_COLOR_TYPE_GRAY;
-        } else {
-            colourType = PNG_COLOR_TYPE_PALETTE;
-            for (const RgbQuad &c : image.colours)
-                palette.push_back(png_color{c.red, c.green, c.blue});
-        }
-        break;
-    case 24:
-        colourType = PNG_COLOR_TYPE_RGB;
-        break;
-    case 32:
-        colourType = PNG_COLOR_TYPE_RGB_ALPHA;
-        break;
-    default:
-        return false;
-    }
-    // libpng refuses wider rows itself; this keeps the buffer size sane.
-    if (image.width() > 1000000 || image.height() > 1000000)
-        return false;
-    std::vector<png_byte> row(static_cast<size_t>(packedRowBytes(image.width(), bits == 24 ? 24 : bits)) + 1);
-    if (!writeRows(file, &image, colourType, depth, palette.data(), static_cast<int>(palette.size()),
-                   row.data()))
+    BandLayout layout;
+    layout.width = image.width();
+    layout.height = image.height();
+    layout.bitCount = image.bitCount();
+    layout.colours = image.colours;
+    layout.xPelsPerMeter = image.header.xPelsPerMeter;
+    layout.yPelsPerMeter = image.header.yPelsPerMeter;
+    layout.alpha =
+        image.bitCount() == 32 && !image.alpha.empty() &&
+        image.alpha.size() == static_cast<size_t>(image.width()) * static_cast<size_t>(image.height());
+    layout.iccProfile = image.iccProfile;
+    PngBandWriter writer(file);
+    if (!writer.begin(layout) || !writer.writeRows(image) || !writer.finish())
         return false;
     return std::fflush(file) == 0 && std::ferror(file) == 0;
 }

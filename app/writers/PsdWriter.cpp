@@ -2,6 +2,7 @@
 
 #include "app/writers/BitmapConvert.h"
 #include "app/writers/FileSink.h"
+#include "app/writers/IccProfile.h"
 #include "app/writers/PackBits.h"
 
 #include <vector>
@@ -81,7 +82,24 @@ bool writePsd(const Bitmap &image, std::FILE *file)
     } else {
         out.u32be(0);
     }
-    out.u32be(0); // image resources
+    // Image resources: the ICC profile (resource 1039) when it fits the mode.
+    const bool icc = mode != 0 &&
+                     iccProfileFits(image.iccProfile, mode == 1 ? IccSpace::Gray : IccSpace::Rgb) &&
+                     image.iccProfile.size() < 0x7fff0000u;
+    if (icc) {
+        const auto size = static_cast<uint32_t>(image.iccProfile.size());
+        const uint32_t padded = size + (size & 1);
+        out.u32be(4 + 2 + 2 + 4 + padded);
+        out.bytes("8BIM", 4);
+        out.u16be(1039);
+        out.u16be(0); // empty name, padded to an even length
+        out.u32be(size);
+        out.bytes(image.iccProfile.data(), size);
+        if (size & 1)
+            out.byte(0);
+    } else {
+        out.u32be(0);
+    }
     out.u32be(0); // layers and masks
     out.u16be(1); // PackBits
     for (uint16_t n : counts)

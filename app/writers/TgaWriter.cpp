@@ -44,6 +44,8 @@ bool writeTga(const Bitmap &image, int bitsPerPixel, std::FILE *file)
         for (size_t i = 0; i < image.colours.size(); ++i)
             levels[i] = image.colours[i].red;
     }
+    const bool alpha =
+        bitsPerPixel == 32 && image.alpha.size() == static_cast<size_t>(width) * static_cast<size_t>(height);
     std::vector<uint8_t> row(static_cast<size_t>(width) * static_cast<size_t>(bitsPerPixel / 8));
     for (int32_t y = height - 1; y >= 0; --y) {
         const uint8_t *in = image.row(y);
@@ -65,14 +67,19 @@ bool writeTga(const Bitmap &image, int bitsPerPixel, std::FILE *file)
             for (size_t i = 0; i < row.size(); ++i)
                 row[i] = in[i];
             break;
-        default:
+        default: {
+            // Alpha rows are stored bottom first, like the pixels.
+            const uint8_t *a =
+                alpha ? image.alpha.data() + static_cast<size_t>(height - 1 - y) * static_cast<size_t>(width)
+                      : nullptr;
             for (int32_t x = 0; x < width; ++x) {
                 row[4 * x] = in[4 * x];
                 row[4 * x + 1] = in[4 * x + 1];
                 row[4 * x + 2] = in[4 * x + 2];
-                row[4 * x + 3] = 255;
+                row[4 * x + 3] = a != nullptr ? a[x] : 255;
             }
             break;
+        }
         }
         out.bytes(row.data(), row.size());
     }

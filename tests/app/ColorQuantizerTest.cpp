@@ -185,6 +185,37 @@ TEST(ColorQuantizerTest, GrayRampGivesBlackAndWhiteAtOneBit)
     EXPECT_NEAR(whiteInMiddle, 200, 20);
 }
 
+// One bit of a colour image is black and white with error diffusion; an
+// image of two colours keeps them, and so does a two-level gray one.
+TEST(ColorQuantizerTest, OneBitIsBlackAndWhiteUnlessTwoColoursFit)
+{
+    auto gradient = colourImage(64, 32, [](int x, int y) { return Colour{4 * x, 8 * y, 255 - 4 * x}; });
+    auto reduced = reduceColours(*gradient, 1, PaletteChoice::Adaptive);
+    ASSERT_TRUE(reduced);
+    EXPECT_TRUE(isGrayRamp(reduced->colours, 1));
+    // Diffusion keeps the mean luma, so the share of white follows it.
+    double luma = 0;
+    int white = 0;
+    for (const Colour &c : pixelsOf(*gradient))
+        luma += lumaOf(c.r, c.g, c.b);
+    for (const Colour &c : pixelsOf(*reduced)) {
+        ASSERT_TRUE((c.r == 0 || c.r == 255) && c.r == c.g && c.g == c.b);
+        white += c.r == 255;
+    }
+    EXPECT_NEAR(white, luma / 255, 64 * 32 * 0.02);
+
+    const Colour red{200, 30, 40}, blue{30, 60, 220};
+    const Colour darkGray{50, 50, 50}, lightGray{200, 200, 200};
+    for (auto [first, second] : {std::pair{red, blue}, std::pair{darkGray, lightGray}}) {
+        auto two = colourImage(9, 3, [&](int x, int y) { return (x + y) % 3 ? first : second; });
+        auto kept = reduceColours(*two, 1, PaletteChoice::Adaptive);
+        ASSERT_TRUE(kept);
+        const std::vector<Colour> want = pixelsOf(*two), got = pixelsOf(*kept);
+        for (size_t i = 0; i < want.size(); ++i)
+            EXPECT_TRUE(want[i].r == got[i].r && want[i].g == got[i].g && want[i].b == got[i].b) << i;
+    }
+}
+
 TEST(ColorQuantizerTest, RefusesDepthsWithoutATable)
 {
     auto source = colourImage(2, 2, [](int, int) { return Colour{1, 2, 3}; });

@@ -1,5 +1,7 @@
 #include "app/writers/ImageSaver.h"
 
+#include "app/writers/BitmapConvert.h"
+
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -401,6 +403,11 @@ void expectPixels(const Keyword &k, const Fixture &f, std::vector<uint8_t> got, 
         break;
     default:
         EXPECT_LE(distinctColours(got), 1 << k.bits);
+        // One bit of more than two colours is black and white.
+        if (k.bits == 1) {
+            for (uint8_t v : got)
+                EXPECT_TRUE(v == 0 || v == 255) << int(v);
+        }
         break;
     }
 }
@@ -669,6 +676,45 @@ TEST(ImageSaverTest, IndexPastTheColourTableIsBlack)
     const std::string file = dir.file("p.png");
     ASSERT_TRUE(saveImage(*bitmap, file, ImageFileFormat{ImageFamily::PNG, 24, 100}));
     EXPECT_EQ(readWithPil({file}).front().rgb, (std::vector<uint8_t>{0, 255, 0, 0, 0, 0}));
+}
+
+} // namespace
+
+namespace
+{
+
+// Alpha reaches the files of the three formats that carry it, from 24- and
+// 32-bit bitmaps alike; the others are written as before, opaque.
+TEST(ImageSaverTest, AlphaGoesToThe32BitFormatsOnly)
+{
+    if (!readersPresent())
+        GTEST_SKIP() << "needs Python PIL";
+    TempDir dir;
+    const std::pair<ImageFamily, int> formats[] = {{ImageFamily::PNG, 32}, {ImageFamily::TIFF, 32},
+                                                   {ImageFamily::TGA, 32}, {ImageFamily::PNG, 24},
+                                                   {ImageFamily::BMP, 32}, {ImageFamily::TIFF, 24}};
+    for (int bits : {24, 32}) {
+        std::vector<uint8_t> rgb;
+        auto bitmap = stripes(6, 4, 5, 1, rgb);
+        if (bits == 32)
+            bitmap = convertToBgr(*bitmap, 32);
+        bitmap->alpha.assign(24, 255);
+        bitmap->alpha[5] = 0;
+        bitmap->alpha[6] = 100;
+        std::vector<std::string> files;
+        for (const auto &[family, depth] : formats) {
+            files.push_back(dir.file("a" + std::to_string(files.size()) +
+                                     (family == ImageFamily::TGA ? ".tga" : ".img")));
+            ASSERT_TRUE(saveImage(*bitmap, files.back(), ImageFileFormat{family, depth, 100}));
+        }
+        const std::vector<PilImage> read = readWithPil(files);
+        for (size_t i = 0; i < files.size(); ++i) {
+            SCOPED_TRACE(std::to_string(bits) + " bits, format " + std::to_string(i));
+            EXPECT_EQ(read[i].minAlpha,
+                      formats[i].second == 32 && formats[i].first != ImageFamily::BMP ? 0 : 255);
+            EXPECT_EQ(read[i].rgb, rgb);
+        }
+    }
 }
 
 } // namespace

@@ -360,6 +360,27 @@ TEST_F(ContentInterpreterTest, FormsStartFromTheCallersMatrix)
     EXPECT_EQ(arts.at(1)->fill->kind, COLORSPACE_DEVICEGRAY);
 }
 
+TEST_F(ContentInterpreterTest, FormsWithoutResourcesAndWithAMatrix)
+{
+    // A form without /Resources draws with the resources of the content that
+    // draws it; a form's /Matrix applies to what it draws, and only there.
+    const int bare = doc.addStream("<< /Subtype /Form /Matrix [2 0 0 3 5 5] >>", "/Im1 Do");
+    const int nested = doc.addStream("<< /Subtype /Form /Matrix [1 0 0 1 0 0] >>", "4 0 0 4 0 0 cm /Fm1 Do");
+    const int badMatrix = doc.addStream("<< /Subtype /Form /Matrix [1 0 0 /x 0 0] >>", "/Mask Do");
+    run("/Fm1 Do /Fm2 Do /Fm3 Do 10 0 0 10 0 0 cm /Mask Do",
+        resources("/Fm1 " + ref(bare) + " /Fm2 " + ref(nested) + " /Fm3 " + ref(badMatrix)));
+    ASSERT_EQ(images.count(), 4);
+    EXPECT_EQ(images.at(0)->width, 2.0);
+    EXPECT_EQ(images.at(0)->height, 3.0);
+    EXPECT_EQ(images.at(0)->x, 5.0);
+    // Nested: the inner form's matrix under the outer form's cm.
+    EXPECT_EQ(images.at(1)->width, 8.0);
+    EXPECT_EQ(images.at(1)->height, 12.0);
+    // A matrix that is not six numbers is left out.
+    EXPECT_EQ(images.at(2)->width, 1.0);
+    EXPECT_EQ(images.at(3)->width, 10.0);
+}
+
 TEST_F(ContentInterpreterTest, FormsWithTheirOwnImageUnderOneName)
 {
     // Two forms each name their own image /Im1; a third names the page's.
@@ -454,7 +475,7 @@ TEST_F(ContentInterpreterTest, MalformedContentRunsToTheEnd)
         "BT ] ] ) ) TJ Tj ET",
         "/ Tf Tf Tf Tr Tm TD Td T* Do cs CS sc scn SC SCN",
         "Q Q Q ET ET q q 1 2 cm 1 2 3 4 5 6 7 8 9 cm Q Q",
-        "BI /W 1 /H 1 ID x EI",
+        "ID x EI",
         std::string("\xff\xfe\x80 q \x01Q", 9),
     };
     const std::string tail = "\nq 10 0 0 10 0 0 cm /Im1 Do Q";

@@ -1,4 +1,5 @@
 // Runs the vextrel program on fixture PDFs and checks the files it writes.
+#include "support/FixtureEncoding.h"
 #include "support/PdfBuilder.h"
 #include "support/ShellCommand.h"
 #include "support/TempDir.h"
@@ -7,10 +8,13 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -26,6 +30,37 @@ int vextrel(const std::vector<std::string> &arguments, const std::string &cwd, s
     for (const std::string &argument : arguments)
         command += " " + shellQuote(argument);
     return runShell(command + " 2>&1", output);
+}
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs vextrel with the arguments in folder cwd, without a display, keeping
+// its standard output and standard error apart.
+Outcome run(const std::vector<std::string> &arguments, const std::string &cwd = "/")
+{
+    TempDir streams;
+    std::string command =
+        "cd " + shellQuote(cwd) + " && env -u DISPLAY -u WAYLAND_DISPLAY " + shellQuote(VEXTREL_PROGRAM);
+    for (const std::string &argument : arguments)
+        command += " " + shellQuote(argument);
+    Outcome outcome;
+    outcome.status =
+        runShell(command + " >" + shellQuote(streams.file("out")) + " 2>" + shellQuote(streams.file("err")));
+    std::ifstream out(streams.file("out"), std::ios::binary);
+    std::ifstream err(streams.file("err"), std::ios::binary);
+    outcome.out.assign(std::istreambuf_iterator<char>(out), std::istreambuf_iterator<char>());
+    outcome.err.assign(std::istreambuf_iterator<char>(err), std::istreambuf_iterator<char>());
+    return outcome;
+}
+
+std::string readFile(const std::string &path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
 struct ReadImage {
@@ -167,8 +202,13 @@ TEST(BatchRun, OutputBaseNameNumbersAcrossFilesAndCreatesOneFolderLevel)
     EXPECT_EQ(listFolder(dir.file("out")),
               (std::vector<std::string>{"X0.png", "X1.png", "X2.png", "X3.png", "X4.png"}));
 
-    // A folder whose parent is missing is not created, and nothing is written.
-    EXPECT_EQ(vextrel({dir.file("a.pdf"), "PNG24", dir.file("missing/deeper/")}, "/"), 0);
+    // A folder whose parent is missing is not created, and nothing is written:
+    // each image says so.
+    const Outcome missing = run({dir.file("a.pdf"), "PNG24", dir.file("missing/deeper/")});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find("a.pdf: page 1, image 1: cannot write " + dir.file("missing/deeper/a0.png")),
+              std::string::npos)
+        << missing.err;
     EXPECT_FALSE(exists(dir.file("missing")));
 }
 
@@ -204,7 +244,7 @@ TEST(BatchRun, PixelsReadBackByAnIndependentReader)
     }
 }
 
-TEST(BatchRun, BadFilesAmongGoodOnesAreSkipped)
+TEST(BatchRun, BadFilesAmongGoodOnesAreNamedAndTheRunGoesOn)
 {
     TempDir dir;
     writeImagesPdf(dir.file("good.pdf"), 1);
@@ -226,12 +266,42 @@ TEST(BatchRun, BadFilesAmongGoodOnesAreSkipped)
     const std::string out = dir.file("out") + "/";
     mkdir(out.c_str(), 0777);
 
-    std::string output;
-    EXPECT_EQ(vextrel({dir.path().string() + "/", "PNG24", out}, "/", &output), 0);
-    EXPECT_EQ(output, "");
+    mkfifo(dir.file("fifo.pdf").c_str(), 0666);
+    symlink("/proc/self/mem", dir.file("mem.pdf").c_str());
+    symlink("/dev/zero", dir.file("zero.pdf").c_str());
+    writeImagesPdf(dir.file("later.pdf"), 1);
+
+    const std::string in = dir.path().string() + "/";
+    const Outcome outcome = run({in, "PNG24", out});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.out, "");
+    std::vector<std::string> lines;
+    std::istringstream err(outcome.err);
+    for (std::string line; std::getline(err, line);)
+        lines.push_back(line);
+    std::sort(lines.begin(), lines.end());
+    // One line per input that cannot be read; the folder named folder.pdf is skipped quietly.
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "vextrel: " + in + "cut.pdf: syntax error",
+                         "vextrel: " + in + "fifo.pdf: not a regular file",
+                         "vextrel: " + in + "locked.pdf: locked without a password",
+                         "vextrel: " + in + "mem.pdf: read error",
+                         "vextrel: " + in + "text.pdf: not a PDF file",
+                         "vextrel: " + in + "zero.pdf: not a regular file",
+                     }))
+        << outcome.err;
     const std::vector<std::string> written = listFolder(out);
-    ASSERT_EQ(written.size(), 1u);
+    ASSERT_EQ(written.size(), 2u);
     EXPECT_EQ(written[0].substr(0, 4), "good");
+    EXPECT_EQ(written[1].substr(0, 5), "later");
+
+    // The password opens the locked file; a wrong one is named as such.
+    const Outcome unlocked = run({"--password", "secret", dir.file("locked.pdf"), "PNG24", out});
+    EXPECT_EQ(unlocked.status, 0) << unlocked.err;
+    EXPECT_TRUE(exists(out + "locked0.png"));
+    const Outcome wrong = run({"--password", "guess", dir.file("locked.pdf"), "PNG24", out});
+    EXPECT_EQ(wrong.status, 1);
+    EXPECT_EQ(wrong.err, "vextrel: " + dir.file("locked.pdf") + ": wrong password\n");
 }
 
 TEST(BatchRun, EncryptedWithEmptyUserPasswordIsExtracted)
@@ -255,7 +325,9 @@ TEST(BatchRun, HugeDeclaredImageWithLittleDataNeitherCrashesNorWrites)
                                    "abc");
     addPageDrawing(pdf, {huge}, {{100000, 100000}});
     pdf.writeTo(dir.file("huge.pdf"));
-    EXPECT_EQ(vextrel({dir.file("huge.pdf"), "PNG24"}, "/"), 0);
+    const Outcome outcome = run({dir.file("huge.pdf"), "PNG24"});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, "vextrel: " + dir.file("huge.pdf") + ": page 1, image 1: image too large\n");
     EXPECT_EQ(listFolder(dir.path().string()), std::vector<std::string>{"huge.pdf"});
 }
 
@@ -274,14 +346,334 @@ TEST(BatchRun, UsageTextWithoutDisplayGoesToStandardOutput)
     EXPECT_EQ(listFolder(dir.path().string()), std::vector<std::string>{});
 }
 
-TEST(BatchRun, MissingInputWritesNothingAndExitsZero)
+TEST(BatchRun, MissingInputWritesNothingAndFails)
 {
     TempDir dir;
-    std::string output;
-    EXPECT_EQ(vextrel({dir.file("nothing/here.pdf"), "PNG24"}, dir.path().string(), &output), 0);
-    EXPECT_EQ(output, "");
-    EXPECT_EQ(vextrel({"none.pdf"}, dir.path().string(), &output), 0);
+    struct {
+        std::vector<std::string> arguments;
+        std::string err;
+    } cases[] = {
+        {{dir.file("nothing/here.pdf"), "PNG24"},
+         "vextrel: " + dir.file("nothing/here.pdf") + ": not found\n"},
+        {{"none.pdf"}, "vextrel: none.pdf: not found\n"},
+        {{"*.pdf"}, "vextrel: *.pdf: no file matches\n"},
+    };
+    for (const auto &c : cases) {
+        const Outcome outcome = run(c.arguments, dir.path().string());
+        EXPECT_EQ(outcome.status, 1) << c.arguments[0];
+        EXPECT_EQ(outcome.err, c.err);
+        EXPECT_EQ(outcome.out, "");
+    }
+    // --quiet keeps only the exit status.
+    const Outcome quiet = run({"--quiet", "none.pdf"}, dir.path().string());
+    EXPECT_EQ(quiet.status, 1);
+    EXPECT_EQ(quiet.err + quiet.out, "");
     EXPECT_EQ(listFolder(dir.path().string()), std::vector<std::string>{});
+}
+
+// Every regular file below folder with its bytes, by relative name.
+std::vector<std::pair<std::string, std::string>> folderContents(const std::string &folder)
+{
+    std::vector<std::pair<std::string, std::string>> contents;
+    for (const std::string &name : listFolder(folder))
+        contents.emplace_back(name, readFile(folder + "/" + name));
+    return contents;
+}
+
+// A folder of documents whose names collide and whose images differ: some
+// images cannot be decoded, one is a JPEG, several pages.
+void writeMixedFolder(const TempDir &dir)
+{
+    for (const char *name : {"doc", "doc1", "a", "b2"})
+        writeImagesPdf(dir.file(std::string(name) + ".pdf"), name[0] == 'd' ? 11 : 3);
+    writeImagesPdf(dir.file("a.PDF"), 2);
+    PdfBuilder pdf;
+    const int huge = pdf.addStream("/Type /XObject /Subtype /Image /Width 100000 /Height 100000 "
+                                   "/ColorSpace /DeviceRGB /BitsPerComponent 8",
+                                   "abc");
+    std::string pixels;
+    for (int i = 0; i < 16 * 16 * 3; ++i)
+        pixels += static_cast<char>(i * 7);
+    const int jpeg =
+        pdf.addStream("/Type /XObject /Subtype /Image /Width 16 /Height 16 /ColorSpace /DeviceRGB "
+                      "/BitsPerComponent 8 /Filter /DCTDecode",
+                      encodeJpeg(reinterpret_cast<const unsigned char *>(pixels.data()), 16, 16, 3));
+    for (int page = 0; page < 5; ++page) {
+        const int rgb = addRgbImage(pdf, 3 + page, 2, [page](int x, int y) {
+            return static_cast<unsigned>(x * 60 << 16 | y * 90 << 8 | page * 50);
+        });
+        addPageDrawing(pdf, {rgb, huge, jpeg}, {{3 + page, 2}, {100000, 100000}, {16, 16}});
+    }
+    pdf.writeTo(dir.file("mixed.pdf"));
+}
+
+TEST(BatchRun, ManyJobsWriteExactlyWhatOneJobWrites)
+{
+    TempDir dir;
+    writeMixedFolder(dir);
+    for (const char *format : {"PNG24", "JPG24"}) {
+        const std::string one = dir.file(std::string("one-") + format) + "/";
+        const std::string eight = dir.file(std::string("eight-") + format) + "/";
+        const Outcome first = run({"--jobs", "1", dir.path().string(), format, one});
+        const Outcome second = run({"--jobs", "8", dir.path().string(), format, eight});
+        EXPECT_EQ(first.status, 1); // the undecodable images
+        EXPECT_EQ(second.status, 1);
+        EXPECT_EQ(first.err, second.err);
+        const auto written = folderContents(one);
+        EXPECT_EQ(written.size(), 11u + 11u + 3u + 3u + 2u + 10u) << format;
+        EXPECT_TRUE(written == folderContents(eight)) << format;
+    }
+}
+
+TEST(BatchRun, CollidingNamesKeepEveryImage)
+{
+    TempDir dir;
+    writeImagesPdf(dir.file("doc.pdf"), 11);
+    writeImagesPdf(dir.file("doc1.pdf"), 2);
+    writeImagesPdf(dir.file("a.pdf"), 3);
+    writeImagesPdf(dir.file("a.PDF"), 2);
+    // A file that was there before the run is still replaced (both a files write an a1).
+    std::ofstream(dir.file("a1.png")) << "old";
+    EXPECT_EQ(run({dir.path().string(), "PNG24"}).status, 0);
+
+    std::vector<std::string> images;
+    for (const std::string &name : listFolder(dir.path().string())) {
+        if (name.size() > 4 && name.substr(name.size() - 4) == ".png")
+            images.push_back(name);
+    }
+    EXPECT_EQ(images.size(), 11u + 2u + 3u + 2u);
+    EXPECT_EQ(readImage(dir.file("a1.png")).format, "PNG");
+    // Every written image is one of the fixtures' images: none was written over by another.
+    std::vector<int> widths;
+    for (const std::string &name : images)
+        widths.push_back(readImage(dir.file(name)).width);
+    std::sort(widths.begin(), widths.end());
+    std::vector<int> expected;
+    for (int count : {11, 2, 3, 2}) {
+        for (int i = 0; i < count; ++i)
+            expected.push_back(2 + i);
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(widths, expected);
+}
+
+TEST(BatchRun, ProgressBarOnATerminalOnly)
+{
+    TempDir dir;
+    writeImagesPdf(dir.file("a.pdf"), 3);
+    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY " + shellQuote(VEXTREL_PROGRAM) + " " +
+                                shellQuote(dir.file("a.pdf")) + " PNG24";
+    std::string terminal;
+    ASSERT_EQ(runShell("script -qec " + shellQuote(command) + " /dev/null", &terminal), 0);
+    EXPECT_NE(terminal.find("1/1 files, 3 images"), std::string::npos) << terminal;
+    EXPECT_NE(terminal.find("\r\033[K"), std::string::npos);
+
+    std::string quiet;
+    ASSERT_EQ(runShell("script -qec " + shellQuote(command + " --quiet") + " /dev/null", &quiet), 0);
+    const Outcome piped = run({dir.file("a.pdf"), "PNG24"});
+    EXPECT_EQ(piped.status, 0);
+    EXPECT_EQ(piped.err, "");
+    EXPECT_EQ(piped.out, "");
+}
+
+TEST(BatchRun, ListPrintsOneRowPerExtractedImage)
+{
+    TempDir dir;
+    PdfBuilder pdf;
+    const int first = addRgbImage(pdf, 4, 2, [](int, int) { return 0x102030u; });
+    const int gray =
+        pdf.addStream("/Type /XObject /Subtype /Image /Width 3 /Height 1 /ColorSpace /DeviceGray "
+                      "/BitsPerComponent 8 /Filter /FlateDecode",
+                      deflateBytes("abc"));
+    addPageDrawing(pdf, {first}, {{72, 72}});
+    addPageDrawing(pdf, {gray}, {{36, 72}});
+    pdf.writeTo(dir.file("two.pdf"));
+
+    const Outcome all = run({"--list", dir.file("two.pdf")}, dir.path().string());
+    EXPECT_EQ(all.status, 0) << all.err;
+    std::vector<std::vector<std::string>> rows;
+    std::istringstream lines(all.out);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        rows.emplace_back(std::istream_iterator<std::string>(words), std::istream_iterator<std::string>());
+    }
+    const std::string file = dir.file("two.pdf");
+    ASSERT_EQ(rows.size(), 3u) << all.out;
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"file", "page", "num", "width", "height", "color", "bpc",
+                                                 "filter", "object", "x-ppi", "y-ppi"}));
+    EXPECT_EQ(rows[1], (std::vector<std::string>{file, "1", "0", "4", "2", "DeviceRGB", "8", "none",
+                                                 std::to_string(first), "4", "2"}));
+    EXPECT_EQ(rows[2], (std::vector<std::string>{file, "2", "1", "3", "1", "DeviceGray", "8", "FlateDecode",
+                                                 std::to_string(gray), "6", "1"}));
+    EXPECT_EQ(listFolder(dir.path().string()), std::vector<std::string>{"two.pdf"});
+
+    // --pages numbers the images as if the selected pages were the whole file.
+    const Outcome second = run({"--list", "--pages", "2-9", dir.file("two.pdf")});
+    EXPECT_NE(second.out.find(file + "     1     0      3      1 DeviceGray"), std::string::npos)
+        << second.out;
+    EXPECT_EQ(run({"--pages", "2", dir.file("two.pdf"), "PNG24"}).status, 0);
+    EXPECT_EQ(readImage(dir.file("two0.png")).width, 3);
+}
+
+TEST(BatchRun, OptionsHelpVersionAndErrors)
+{
+    const Outcome help = run({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.substr(0, 47), " \n Vextrel  <inpath>  [ <format> [<outpath] ]\n\n");
+    EXPECT_NE(help.out.find("--jobs N"), std::string::npos);
+    EXPECT_EQ(run({"--version"}).out.substr(0, 8), "vextrel ");
+
+    const Outcome unknown = run({"--jbos", "4", "x.pdf"});
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_EQ(unknown.err, "vextrel: unknown option '--jbos'\nTry 'vextrel --help' for the options.\n");
+    EXPECT_EQ(unknown.out, "");
+    EXPECT_EQ(run({"--jobs", "0", "x.pdf"}).status, 2);
+
+    // An unknown format still writes BMP32, with a warning.
+    TempDir dir;
+    writeImagesPdf(dir.file("a.pdf"), 1);
+    const Outcome fallback = run({dir.file("a.pdf"), "PNG48"});
+    EXPECT_EQ(fallback.status, 0);
+    EXPECT_EQ(fallback.err, "vextrel: warning: unknown format 'PNG48', writing BMP32\n");
+    EXPECT_EQ(readImage(dir.file("a0.bmp")).format, "BMP");
+}
+
+TEST(BatchRun, ABatchRunMapsNoGuiLibrary)
+{
+    TempDir dir;
+    writeImagesPdf(dir.file("a.pdf"), 2);
+    // The loader reports every library the process maps, dlopen included.
+    std::string loaded;
+    runShell("env -u DISPLAY LD_DEBUG=files " + shellQuote(VEXTREL_PROGRAM) + " " +
+                 shellQuote(dir.file("a.pdf")) + " PNG24 2>&1",
+             &loaded);
+    EXPECT_NE(loaded.find("libpng"), std::string::npos);
+    EXPECT_EQ(loaded.find("libQt"), std::string::npos);
+    EXPECT_EQ(loaded.find("vextrel-window"), std::string::npos);
+
+    // Without the window library beside it (or installed) the window cannot
+    // open, and the program says so.
+    std::filesystem::copy_file(VEXTREL_PROGRAM, dir.file("vextrel"));
+    chmod(dir.file("vextrel").c_str(), 0755);
+    std::string output;
+    EXPECT_EQ(runShell(shellQuote(dir.file("vextrel")) + " 2>&1", &output), 1);
+    EXPECT_NE(output.find("libvextrel-window.so not found"), std::string::npos) << output;
+}
+
+TEST(BatchRun, WindowsComeFromTheLoadedLibrary)
+{
+    TempDir dir;
+    writeImagesPdf(dir.file("a.pdf"), 1);
+    // The window and the usage window stay until closed: still running when
+    // the time is up means they opened, and the window library was mapped.
+    for (const std::string &arguments :
+         {std::string("--open ") + shellQuote(dir.file("a.pdf")), std::string("/?")}) {
+        std::string output;
+        const int status = runShell("DISPLAY=:0 QT_QPA_PLATFORM=offscreen LD_DEBUG=files timeout 4 " +
+                                        shellQuote(VEXTREL_PROGRAM) + " " + arguments + " 2>&1",
+                                    &output);
+        EXPECT_EQ(status, 124) << arguments << output.substr(0, 2000);
+        EXPECT_NE(output.find("libvextrel-window.so"), std::string::npos) << arguments;
+    }
+}
+
+TEST(BatchRun, AnInterruptedRunLeavesNoTemporaryFile)
+{
+    TempDir dir;
+    PdfBuilder pdf;
+    std::vector<int> images;
+    std::vector<std::pair<int, int>> sizes;
+    for (int i = 0; i < 6; ++i) {
+        images.push_back(addRgbImage(pdf, 1200, 1200, [i](int x, int y) {
+            return static_cast<unsigned>((x * 13 + y * 7 + i) * 2654435761u >> 8);
+        }));
+        sizes.emplace_back(1200, 1200);
+    }
+    addPageDrawing(pdf, images, sizes);
+    pdf.writeTo(dir.file("big.pdf"));
+    const std::string out = dir.file("out") + "/";
+    mkdir(out.c_str(), 0777);
+
+    // Sends SIGTERM as soon as a temporary file shows in the output folder.
+    const std::string script = shellQuote(VEXTREL_PROGRAM) + " --jobs 2 " + shellQuote(dir.file("big.pdf")) +
+                               " PNG24 " + shellQuote(out) + " & pid=$!; for i in $(seq 1 2000); do " +
+                               "ls -A " + shellQuote(out) + " | grep -q '^\\.' && break; sleep 0.01; done; " +
+                               "kill -TERM $pid; wait $pid 2>/dev/null; echo status=$?";
+    std::string output;
+    runShell(script, &output);
+    EXPECT_NE(output.find("status=143"), std::string::npos) << output;
+    for (const std::string &name : listFolder(out)) {
+        EXPECT_NE(name[0], '.') << name;
+        EXPECT_EQ(readImage(out + name).width, 1200) << name;
+    }
+    EXPECT_LT(listFolder(out).size(), 6u);
+}
+
+TEST(BatchRun, ParallelRecipeGivesEachFileAFolderOfItsOwn)
+{
+    TempDir dir;
+    mkdir(dir.file("archive").c_str(), 0777);
+    for (const char *folder : {"archive/a", "archive/b"}) {
+        mkdir(dir.file(folder).c_str(), 0777);
+        writeImagesPdf(dir.file(std::string(folder) + "/x.pdf"), 2);
+    }
+    std::ofstream(dir.file("archive/b/broken.pdf")) << "not a PDF";
+    // ":" is this machine; a list of ssh logins spreads the files over hosts.
+    std::ofstream(dir.file("hosts")) << ":\n";
+    const std::string program = std::filesystem::path(VEXTREL_PROGRAM).parent_path().string();
+    std::string output;
+    const int status =
+        runShell("PATH=" + shellQuote(program) + ":$PATH sh " +
+                     shellQuote(std::string(E2E_SCRIPTS) + "/parallel_recipe.sh") + " " +
+                     shellQuote(dir.file("hosts")) + " " + shellQuote(dir.file("archive")) + " PNG24 2>&1",
+                 &output);
+    // One file failed, and the job log says which.
+    EXPECT_EQ(status, 1) << output;
+    EXPECT_NE(readFile(dir.file("archive/out.log")).find("broken.pdf"), std::string::npos);
+    for (const char *folder : {"archive/out/a/x", "archive/out/b/x"})
+        EXPECT_EQ(listFolder(dir.file(folder)), (std::vector<std::string>{"x0.png", "x1.png"})) << folder;
+    EXPECT_EQ(listFolder(dir.file("archive/out/b/broken")), std::vector<std::string>{});
+}
+
+TEST(BatchRun, NativeKeepsStoredCodingsAndWritesTheRestAsPng)
+{
+    TempDir dir;
+    PdfBuilder pdf;
+    std::string pixels;
+    for (int i = 0; i < 8 * 8 * 3; ++i)
+        pixels += static_cast<char>(i * 5);
+    const std::string jpeg = encodeJpeg(reinterpret_cast<const unsigned char *>(pixels.data()), 8, 8, 3);
+    const int rgbJpeg =
+        pdf.addStream("/Type /XObject /Subtype /Image /Width 8 /Height 8 /ColorSpace /DeviceRGB "
+                      "/BitsPerComponent 8 /Filter /DCTDecode",
+                      jpeg);
+    // The same JPEG under an inverting /Decode cannot stay as stored.
+    const int inverted =
+        pdf.addStream("/Type /XObject /Subtype /Image /Width 8 /Height 8 /ColorSpace /DeviceRGB "
+                      "/BitsPerComponent 8 /Filter /DCTDecode /Decode [1 0 1 0 1 0]",
+                      jpeg);
+    const int cmyk =
+        pdf.addStream("/Type /XObject /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceCMYK "
+                      "/BitsPerComponent 8 /Filter /FlateDecode",
+                      deflateBytes(std::string("\x00\x40\x80\xff\xff\x00\x00\x10", 8)));
+    const int gray =
+        pdf.addStream("/Type /XObject /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceGray "
+                      "/BitsPerComponent 8",
+                      std::string("\x10\xf0", 2));
+    addPageDrawing(pdf, {rgbJpeg, inverted, cmyk, gray}, {{8, 8}, {8, 8}, {2, 1}, {2, 1}});
+    pdf.writeTo(dir.file("n.pdf"));
+
+    const Outcome outcome = run({dir.file("n.pdf"), "native"});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(listFolder(dir.path().string()),
+              (std::vector<std::string>{"n.pdf", "n0.jpg", "n1.png", "n2.tif", "n3.png"}));
+    EXPECT_TRUE(readFile(dir.file("n0.jpg")) == jpeg);
+    EXPECT_EQ(readImage(dir.file("n1.png")).width, 8);
+    const ReadImage tiff = readImage(dir.file("n2.tif"));
+    EXPECT_EQ(tiff.mode, "CMYK");
+    EXPECT_EQ(tiff.width, 2);
+    const ReadImage png = readImage(dir.file("n3.png"));
+    EXPECT_EQ(png.rows, std::vector<std::string>{"101010 f0f0f0"});
 }
 
 } // namespace

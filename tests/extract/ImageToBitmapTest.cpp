@@ -63,10 +63,12 @@ struct FakeImage : ImageSource {
     }
 
     const std::vector<double> &getDecode() const override { return decode; }
+    DecodeInfo getDecodeInfo() const override { return info; }
 
     int32_t pixelWidth, pixelHeight;
     double width, height, hres = 72, vres = 72;
     std::vector<double> decode;
+    DecodeInfo info;
     uint8_t kind, baseKind = 0;
     int32_t components = 0, baseComponents = 0, bits;
     bool mask = false, hasPalette = false, hasData = true;
@@ -349,6 +351,32 @@ TEST(ImageToBitmapTest, DecodeArraysMapEverySampleKind)
     EXPECT_EQ(table->colours[0].red, 40);
     EXPECT_EQ(table->colours[3].red, 10);
     EXPECT_EQ(rowBytes(*table, 0, 2), (std::vector<uint8_t>{0x01, 0x23})); // indices kept
+}
+
+TEST(ImageToBitmapTest, SamplesDescribedByTheirCodecOverrideTheDictionary)
+{
+    // JPEG 2000 data without /ColorSpace or /BitsPerComponent, 2 x 1 RGB
+    // followed by alpha, of another size than /Width and /Height say.
+    FakeImage image(NONE, 0, 5, 5, {10, 20, 30, 0, 40, 50, 60, 255});
+    image.info.components = 3;
+    image.info.bitsPerComponent = 8;
+    image.info.alphaFollows = true;
+    image.info.width = 2;
+    image.info.height = 1;
+    auto [bitmap, code] = convert(image);
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(bitmap->width(), 2);
+    EXPECT_EQ(bitmap->height(), 1);
+    EXPECT_EQ(rowBytes(*bitmap, 0, 6), (std::vector<uint8_t>{30, 20, 10, 60, 50, 40}));
+    EXPECT_EQ(bitmap->alpha, (std::vector<uint8_t>{0, 255}));
+
+    // A JPEG holding gray samples under an RGB dictionary is read as gray.
+    FakeImage gray(RGB, 8, 2, 1, {7, 9});
+    gray.info.components = 1;
+    auto g = convert(gray);
+    ASSERT_NE(g.bitmap, nullptr);
+    EXPECT_EQ(g.bitmap->bitCount(), 8);
+    EXPECT_EQ(rowBytes(*g.bitmap, 0, 2), (std::vector<uint8_t>{7, 9}));
 }
 
 TEST(ImageToBitmapTest, IccBasedSamplesFollowTheProfileComponentCount)

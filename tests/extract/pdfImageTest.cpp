@@ -383,7 +383,7 @@ TEST(pdfImageTest, MasksBecomeTheAlphaChannel)
          bytes({128, 255, 255, 255}),
          bytes({128, 128, 128, 0, 0, 255, 0, 0, 255, 0, 0, 255}),
          {255, 255, 128, 255},
-         {2, 2, 2, 0, 0, 255}},
+         {128, 128, 128, 0, 0, 255}},
     };
     for (const Case &c : cases) {
         PdfBuilder pdf;
@@ -404,7 +404,30 @@ TEST(pdfImageTest, MasksBecomeTheAlphaChannel)
         const std::vector<int> top = topRowRgb(*bitmap);
         for (size_t i = 0; i < c.topRow.size(); ++i)
             EXPECT_NEAR(top[i], c.topRow[i], 1) << c.what << " byte " << i;
+        EXPECT_EQ(bitmap->matte.empty(), std::string(c.what) != "matte") << c.what;
     }
+
+    // Premultiplied pixels are kept for the formats without alpha; those with
+    // alpha straighten them: black at half opacity over a white matte.
+    PdfBuilder matted;
+    const int softMask = matted.addStream(
+        "/Type /XObject /Subtype /Image /ColorSpace /DeviceGray /BitsPerComponent 8 /Width 2 "
+        "/Height 1 /Matte [1 1 1]",
+        bytes({128, 0}));
+    const int premultiplied = matted.addStream("/Type /XObject /Subtype /Image /Width 2 /Height 1 "
+                                               "/BitsPerComponent 8 /ColorSpace /DeviceRGB /SMask " +
+                                                   ref(softMask),
+                                               bytes({128, 128, 128, 9, 9, 9}));
+    OnePage mattedPage(matted, premultiplied);
+    ASSERT_NE(mattedPage.image(), nullptr);
+    auto straight = imageToBitmap(*mattedPage.image(), 1.0, nullptr);
+    ASSERT_NE(straight, nullptr);
+    EXPECT_EQ(straight->matte, (std::vector<uint8_t>{255, 255, 255}));
+    straightenColours(*straight);
+    EXPECT_TRUE(straight->matte.empty());
+    const std::vector<int> top = topRowRgb(*straight);
+    EXPECT_NEAR(top[0], 2, 1);
+    EXPECT_EQ(top[3], 255); // fully transparent: the matte
 
     // Without a mask the image stays opaque.
     PdfBuilder pdf;
@@ -434,6 +457,56 @@ TEST(pdfImageTest, ADegeneratePlacementKeepsTheDictionaryGrid)
         EXPECT_EQ(bitmap->height(), 2);
         EXPECT_EQ(std::string(reinterpret_cast<const char *>(bitmap->row(1)), 3), "DEF");
     }
+}
+
+TEST(pdfImageTest, CmykJpegsShowTheirColoursWithAndWithoutAnInvertingDecode)
+{
+    // Ghostscript stores plain CMYK under an Adobe marker and no /Decode;
+    // Acrobat Distiller and Photoshop store inverted CMYK and the PDF says
+    // /Decode [1 0 1 0 1 0 1 0]. Both are magenta on the page.
+    for (const bool inverted : {false, true}) {
+        std::string pixels;
+        for (int i = 0; i < 64; ++i)
+            pixels += inverted ? bytes({255, 0, 255, 255}) : bytes({0, 255, 0, 0});
+        JpegOptions options;
+        options.inputColorSpace = JCS_CMYK;
+        options.quality = 100;
+        options.adobeMarker = 1;
+        const std::string jpeg =
+            encodeJpeg(reinterpret_cast<const unsigned char *>(pixels.data()), 8, 8, 4, options);
+        PdfBuilder pdf;
+        const int image =
+            pdf.addStream(std::string("/Type /XObject /Subtype /Image /Width 8 /Height 8 "
+                                      "/ColorSpace /DeviceCMYK /BitsPerComponent 8 /Filter /DCTDecode") +
+                              (inverted ? " /Decode [1 0 1 0 1 0 1 0]" : ""),
+                          jpeg);
+        OnePage page(pdf, image);
+        ASSERT_NE(page.image(), nullptr);
+        auto bitmap = imageToBitmap(*page.image(), 1.0, nullptr);
+        ASSERT_NE(bitmap, nullptr);
+        const std::vector<int> top = topRowRgb(*bitmap);
+        EXPECT_NEAR(top[0], 255, 3) << inverted;
+        EXPECT_NEAR(top[1], 0, 3) << inverted;
+        EXPECT_NEAR(top[2], 255, 3) << inverted;
+    }
+}
+
+TEST(pdfImageTest, DataIsDecodedOnlyAsFarAsTheGridNeeds)
+{
+    // 4 x 2 gray samples need 8 bytes; the data inflates to a megabyte.
+    PdfBuilder pdf;
+    const int image =
+        pdf.addStream("/Type /XObject /Subtype /Image /Width 4 /Height 2 /ColorSpace /DeviceGray "
+                      "/BitsPerComponent 8 /Filter /FlateDecode",
+                      deflateBytes(std::string(1 << 20, 'x')));
+    OnePage page(pdf, image);
+    ASSERT_NE(page.image(), nullptr);
+    int32_t length = 0;
+    ASSERT_NE(page.image()->getData(length), nullptr);
+    EXPECT_EQ(length, 8);
+    auto bitmap = imageToBitmap(*page.image(), 1.0, nullptr);
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(bitmap->row(1)), 4), "xxxx");
 }
 
 TEST(pdfImageTest, UndecodableDataIsNull)

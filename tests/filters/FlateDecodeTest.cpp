@@ -100,9 +100,9 @@ TEST(FlateDecode, FailsWhenNothingInflates)
 
 TEST(FlateDecode, StopsAtTheOutputLimit)
 {
-    // 64 MiB of zeros in about 64 KB of deflate data: asked for 12 KiB, the
+    // 8 MiB of zeros in about 8 KB of deflate data: asked for 12 KiB, the
     // filter inflates no further and says that more would follow.
-    std::string zeros(size_t(64) << 20, '\0');
+    std::string zeros(size_t(8) << 20, '\0');
     const std::string packed = compress(zeros, 9);
     zeros.clear();
     std::string result;

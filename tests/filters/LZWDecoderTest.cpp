@@ -1,12 +1,15 @@
 #include "filters/LZWDecoder.h"
 
 #include "filters/Filter.h"
+#include "pdf/PDFXDictionary.h"
+#include "pdf/PDFXNumber.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -41,6 +44,13 @@ class CodeWriter
     Bytes bytes;
     int used = 0;
 };
+
+char *copyKey(const char *key)
+{
+    char *copy = new char[std::strlen(key) + 1];
+    std::strcpy(copy, key);
+    return copy;
+}
 
 Bytes bytesOf(const std::string &text)
 {
@@ -94,24 +104,30 @@ TEST(LZWDecoderTest, SmallStreams)
 TEST(LZWDecoderTest, CodeWidthStepsAndFullTable)
 {
     // After a clear code the first code defines nothing and code number j
-    // defines entry 256 + j, so the width grows after codes 254, 766 and 1790
-    // (entries 510, 1022, 2046) and the table is full after code 3839. The
-    // codes past that point must still decode, without new entries.
-    const int count = 4000;
-    CodeWriter writer;
-    writer.put(256, 9);
-    Bytes expected;
-    for (int j = 1; j <= count; ++j) {
-        const int width = j <= 254 ? 9 : j <= 766 ? 10 : j <= 1790 ? 11 : 12;
-        writer.put(static_cast<unsigned>(j % 256), width);
-        expected.push_back(static_cast<unsigned char>(j % 256));
+    // defines entry 256 + j, so with early change the width grows after codes
+    // 254, 766 and 1790 (entries 510, 1022, 2046), with /EarlyChange 0 one
+    // code later; the table is full after code 3839. The codes past that
+    // point must still decode, without new entries.
+    for (const int early : {1, 0}) {
+        const int count = 4000;
+        const int late = 1 - early;
+        CodeWriter writer;
+        writer.put(256, 9);
+        Bytes expected;
+        for (int j = 1; j <= count; ++j) {
+            const int width = j <= 254 + late ? 9 : j <= 766 + late ? 10 : j <= 1790 + late ? 11 : 12;
+            writer.put(static_cast<unsigned>(j % 256), width);
+            expected.push_back(static_cast<unsigned char>(j % 256));
+        }
+        // A clear code at full width resets to 9 bits.
+        writer.put(256, 12).put(7, 9).put(7, 9).put(258, 9).put(257, 9);
+        expected.insert(expected.end(), {7, 7, 7, 7});
+        PDFXDictionary params;
+        params.add(copyKey("/EarlyChange"), new PDFXNumber(early));
+        DecodedBytes decoded;
+        ASSERT_TRUE(lzwDecode(&params, writer.bytes.data(), writer.bytes.size(), SIZE_MAX, decoded)) << early;
+        EXPECT_EQ(Bytes(decoded.data.get(), decoded.data.get() + decoded.length), expected) << early;
     }
-    // A clear code at full width resets to 9 bits.
-    writer.put(256, 12).put(7, 9).put(7, 9).put(258, 9).put(257, 9);
-    expected.insert(expected.end(), {7, 7, 7, 7});
-    Bytes out;
-    ASSERT_TRUE(decode(writer.bytes, out));
-    EXPECT_EQ(out, expected);
 }
 
 TEST(LZWDecoderTest, StepStopsWhenStringDoesNotFitAndResumes)

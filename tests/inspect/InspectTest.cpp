@@ -300,6 +300,33 @@ TEST(Inspect, PermissionBitsOfAnOpenableEncryptedDocument)
     }
 }
 
+TEST(Inspect, PasswordOpensTheReportWrongPasswordReportsLocked)
+{
+    PdfBuilder pdf;
+    pdf.setInfo(pdf.addObject("<< /Creator (Plain maker) >>"));
+    pdf.addPage("0 0 m 10 10 l S");
+    pdf.encrypt("user", -4, "owner");
+    TempDir dir;
+    const std::string path = dir.file("locked.pdf");
+    pdf.writeTo(path);
+    const Report locked = runReport(path);
+    ASSERT_EQ(locked.result, 0);
+    EXPECT_EQ(locked.text.find("creator="), std::string::npos);
+    for (const char *password : {"user", "owner", "wrong", "", static_cast<const char *>(nullptr)}) {
+        Report report;
+        Collector collector{&report, 0, 0};
+        report.result = InspectWithPassword(path.c_str(), password, collect, &collector);
+        ASSERT_EQ(report.result, 0);
+        const bool opens =
+            password != nullptr && (std::string(password) == "user" || std::string(password) == "owner");
+        if (opens) {
+            EXPECT_NE(report.text.find(" creator=\"Plain maker\""), std::string::npos) << password;
+        } else {
+            EXPECT_EQ(report.text, locked.text) << (password != nullptr ? password : "(null)");
+        }
+    }
+}
+
 // /P as some writers give it: unsigned (as a real, which keeps all its
 // digits), a fraction, or not a number at all. The dictionary has no /U, so
 // the document is locked, which leaves the permission attributes in place.

@@ -26,6 +26,14 @@ class ActionStatesTest : public QObject
         QVERIFY(empty.open && empty.pageSetup && empty.exit && empty.help && empty.visitWebSite &&
                 empty.about);
     }
+
+    void nothingCanBeUsedWhileBusy()
+    {
+        ActionStates none;
+        none.open = none.pageSetup = none.exit = none.help = none.visitWebSite = none.about = false;
+        QVERIFY(actionStatesFor(true, true, 3, true) == none);
+        QVERIFY(actionStatesFor(false, false, 0, true) == none);
+    }
 };
 
 QTEST_APPLESS_MAIN(ActionStatesTest)

@@ -1,7 +1,10 @@
 #include "app/window/BitmapImage.h"
 
+#include "app/window/Thumbnail.h"
+
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -40,6 +43,29 @@ class BitmapImageTest : public QObject
         QCOMPARE(image.pixel(1, 0), qRgb(255, 0, 0));
         QCOMPARE(image.pixel(0, 1), qRgb(0, 255, 0));
         QCOMPARE(image.pixel(1, 1), qRgb(0, 0, 0));
+    }
+
+    void opacityPlaneGivesAlphaAndTheThumbnailACheckerboard()
+    {
+        // Stored bottom row first, like the pixels: the top row is transparent.
+        auto bitmap = makeBitmap(16, 2, 24);
+        std::fill(bitmap->pixels.begin(), bitmap->pixels.end(), uint8_t(255));
+        bitmap->alpha.assign(32, 255);
+        std::fill(bitmap->alpha.begin() + 16, bitmap->alpha.end(), uint8_t(0));
+        const QImage image = bitmapToImage(*bitmap);
+        QVERIFY(image.hasAlphaChannel());
+        QCOMPARE(qAlpha(image.pixel(3, 0)), 0);
+        QCOMPARE(image.pixel(3, 1), qRgba(255, 255, 255, 255));
+
+        // Over the checkerboard: two greys where transparent, white where opaque.
+        const QImage preview = ThumbnailPicture::previewOf(*bitmap);
+        QVERIFY(!preview.hasAlphaChannel());
+        QCOMPARE(preview.pixel(3, 1), qRgb(255, 255, 255));
+        QCOMPARE(preview.pixel(3, 0), qRgb(0xCC, 0xCC, 0xCC));
+        QCOMPARE(preview.pixel(11, 0), qRgb(0x99, 0x99, 0x99));
+
+        bitmap->alpha.resize(31); // not one byte a pixel: drawn opaque
+        QVERIFY(!bitmapToImage(*bitmap).hasAlphaChannel());
     }
 
     void directDepthsKeepTheirColours()
@@ -106,5 +132,5 @@ class BitmapImageTest : public QObject
     }
 };
 
-QTEST_APPLESS_MAIN(BitmapImageTest)
+QTEST_MAIN(BitmapImageTest)
 #include "BitmapImageTest.moc"

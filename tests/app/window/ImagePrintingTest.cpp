@@ -31,6 +31,26 @@ class ImagePrintingTest : public QObject
         QCOMPARE(printRectangle(image, page), placed);
     }
 
+    void fitToPageKeepsTheProportions_data()
+    {
+        QTest::addColumn<QSize>("image");
+        QTest::addColumn<QSize>("page");
+        QTest::addColumn<QRect>("placed");
+        // 800 x 600 at 1200 dpi on A4: the whole width instead of a 17 mm stamp.
+        QTest::newRow("small, enlarged")
+            << QSize(800, 600) << QSize(9921, 14031) << QRect(0, 3295, 9921, 7440);
+        QTest::newRow("too high") << QSize(100, 9000) << QSize(4800, 6600) << QRect(2363, 0, 73, 6600);
+        QTest::newRow("exact") << QSize(4800, 6600) << QSize(4800, 6600) << QRect(0, 0, 4800, 6600);
+        QTest::newRow("empty page") << QSize(10, 10) << QSize(0, 0) << QRect();
+    }
+    void fitToPageKeepsTheProportions()
+    {
+        QFETCH(QSize, image);
+        QFETCH(QSize, page);
+        QFETCH(QRect, placed);
+        QCOMPARE(fitToPageRectangle(image, page), placed);
+    }
+
     void printsOnePage()
     {
         TempDir dir;

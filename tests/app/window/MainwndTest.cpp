@@ -12,21 +12,35 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPrinter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSet>
+#include <QSettings>
 #include <QSplitter>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
 
+#include <QStandardPaths>
+
+#include <zlib.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -44,12 +58,12 @@ int grayImage(PdfBuilder &pdf, int width, int height, int shade)
                          std::string(static_cast<size_t>(width * height), static_cast<char>(shade)));
 }
 
-// An image in a colour space the conversion does not handle.
-int undecodableImage(PdfBuilder &pdf)
+// An image whose data cannot be decoded: a Flate stream that is no zlib data.
+int brokenImage(PdfBuilder &pdf)
 {
     return pdf.addStream("/Type /XObject /Subtype /Image /Width 2 /Height 2 "
-                         "/ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /NoSuchDecode",
-                         std::string(12, '\x40'));
+                         "/ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode",
+                         "this is no zlib data");
 }
 
 // A page that draws each image once, at a size of its own.
@@ -65,13 +79,13 @@ void addPageDrawing(PdfBuilder &pdf, const std::vector<int> &images)
     pdf.addPage(content, resources + " >>");
 }
 
-// Seven images on two pages, two of which cannot be converted.
+// Seven images on two pages, two of which cannot be decoded.
 std::string sevenImages(const TempDir &dir)
 {
     PdfBuilder pdf;
-    addPageDrawing(pdf, {grayImage(pdf, 40, 30, 30), undecodableImage(pdf), grayImage(pdf, 8, 8, 60),
+    addPageDrawing(pdf, {grayImage(pdf, 40, 30, 30), brokenImage(pdf), grayImage(pdf, 8, 8, 60),
                          grayImage(pdf, 50, 20, 90)});
-    addPageDrawing(pdf, {grayImage(pdf, 16, 16, 120), undecodableImage(pdf), grayImage(pdf, 3, 3, 200)});
+    addPageDrawing(pdf, {grayImage(pdf, 16, 16, 120), brokenImage(pdf), grayImage(pdf, 3, 3, 200)});
     const std::string path = dir.file("seven.pdf");
     pdf.writeTo(path);
     return path;
@@ -88,13 +102,45 @@ std::string imagePerPage(const TempDir &dir, int pages)
     return path;
 }
 
-std::unique_ptr<Bitmap> grayBitmap(int width, int height)
+std::string deflate(const std::string &data)
+{
+    uLongf size = compressBound(static_cast<uLong>(data.size()));
+    std::string out(size, '\0');
+    compress2(reinterpret_cast<Bytef *>(out.data()), &size, reinterpret_cast<const Bytef *>(data.data()),
+              static_cast<uLong>(data.size()), 9);
+    out.resize(size);
+    return out;
+}
+
+// count RGB images of side x side samples, one to a page, image k filled with
+// the colour (k, 255 - k, 7): large images in a small file.
+std::string largeImages(const TempDir &dir, int count, int side)
+{
+    PdfBuilder pdf;
+    for (int k = 0; k < count; ++k) {
+        std::string samples;
+        samples.reserve(static_cast<size_t>(side) * side * 3);
+        for (int i = 0; i < side * side; ++i)
+            samples += {static_cast<char>(k), static_cast<char>(255 - k), '\x07'};
+        const int image = pdf.addStream(
+            "/Type /XObject /Subtype /Image /Width " + std::to_string(side) + " /Height " +
+                std::to_string(side) + " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode",
+            deflate(samples));
+        pdf.addPage("q 612 0 0 612 0 0 cm /Im0 Do Q",
+                    "/XObject << /Im0 " + std::to_string(image) + " 0 R >>");
+    }
+    const std::string path = dir.file("large.pdf");
+    pdf.writeTo(path);
+    return path;
+}
+
+std::shared_ptr<Bitmap> grayBitmap(int width, int height)
 {
     BitmapInfoHeader header;
     header.width = width;
     header.height = height;
     header.bitCount = 24;
-    auto bitmap = Bitmap::create(header);
+    std::shared_ptr<Bitmap> bitmap = Bitmap::create(header);
     std::fill(bitmap->pixels.begin(), bitmap->pixels.end(), uint8_t(128));
     return bitmap;
 }
@@ -136,6 +182,13 @@ class MainwndTest : public QObject
     Q_OBJECT
 
   private Q_SLOTS:
+    void initTestCase()
+    {
+        // The settings go to a test folder, emptied before every test.
+        QStandardPaths::setTestModeEnabled(true);
+    }
+    void init() { QSettings(QStringLiteral("Vextrel"), QStringLiteral("Vextrel")).clear(); }
+
     void createdEmpty()
     {
         TMainWndForm window;
@@ -162,6 +215,10 @@ class MainwndTest : public QObject
         QCOMPARE(window.thumbnailCount(), 5);
         QCOMPARE(window.statusTotal(), 5);
         QCOMPARE(window.StatusImage->text(), QStringLiteral("Image: 1 of 5"));
+        QCOMPARE(window.StatusNote->text(),
+                 QStringLiteral("2 images could not be shown: damaged data or a filter not handled (2)."));
+        QCOMPARE(window.StatusDetails->text(),
+                 QStringLiteral("Page 1, 40 x 30 pixels, DeviceGray, 58 x 43 dpi"));
         QCOMPARE(window.selectedIndex(), 0);
         QVERIFY(window.thumbnailFrame(0)->isHighlighted());
         QVERIFY(window.LEADImage1->hasImage());
@@ -173,7 +230,7 @@ class MainwndTest : public QObject
             QVERIFY2(action->isEnabled(), qPrintable(action->text()));
         // Thumbnails come in decoding order, one column at first.
         QCOMPARE(window.thumbnailFrame(4)->pos(), QPoint(10, 450));
-        QCOMPARE(window.thumbnailFrame(4)->picture()->bitmap()->width(), 3);
+        QCOMPARE(window.thumbnailFrame(4)->picture()->imageSize(), QSize(3, 3));
     }
 
     void filesWithoutImagesGiveTheirStatus_data()
@@ -188,8 +245,8 @@ class MainwndTest : public QObject
                                 << "No raster image were found in this file.";
         QTest::newRow("no images") << "text"
                                    << "No raster image were found in this file.";
-        QTest::newRow("none convert") << "undecodable"
-                                      << "No raster image were found in this file.";
+        QTest::newRow("none decode") << "broken"
+                                     << "No raster image were found in this file.";
     }
     void filesWithoutImagesGiveTheirStatus()
     {
@@ -208,14 +265,23 @@ class MainwndTest : public QObject
             pdf.addPage("BT /F1 12 Tf (no pictures) Tj ET",
                         "/Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >>");
             pdf.writeTo(path);
-        } else if (kind == "undecodable") {
-            addPageDrawing(pdf, {undecodableImage(pdf)});
+        } else if (kind == "broken") {
+            addPageDrawing(pdf, {brokenImage(pdf)});
             pdf.writeTo(path);
         }
 
         TMainWndForm window;
         window.openPdf(q(sevenImages(dir)));
+        // The locked file asks for its password; no answer leaves it locked.
+        bool asked = false;
+        if (kind == "locked") {
+            handleNextModal<QInputDialog>([&asked](QInputDialog *dialog) {
+                asked = true;
+                dialog->reject();
+            });
+        }
         window.openPdf(q(path));
+        QCOMPARE(asked, kind == "locked");
         QCOMPARE(window.windowTitle(), QStringLiteral("Vextrel [%1.pdf]").arg(kind));
         QCOMPARE(window.StatusImage->text(), status);
         QCOMPARE(window.thumbnailCount(), 0);
@@ -223,6 +289,69 @@ class MainwndTest : public QObject
         QVERIFY(!window.LEADImage1->hasImage());
         QVERIFY(!window.ActionClose->isEnabled());
         QVERIFY(!window.ActionExportPdfAll->isEnabled());
+    }
+
+    void aLockedFileOpensWithItsPassword()
+    {
+        TempDir dir;
+        PdfBuilder pdf;
+        addPageDrawing(pdf, {grayImage(pdf, 4, 4, 1), grayImage(pdf, 5, 5, 2)});
+        pdf.encrypt("secret");
+        const std::string path = dir.file("locked.pdf");
+        pdf.writeTo(path);
+
+        TMainWndForm window;
+        QStringList prompts;
+        // A wrong password first: asked again.
+        handleNextModal<QInputDialog>([&](QInputDialog *dialog) {
+            prompts << dialog->labelText();
+            QCOMPARE(dialog->textEchoMode(), QLineEdit::Password);
+            dialog->setTextValue(QStringLiteral("wrong"));
+            dialog->accept();
+            handleNextModal<QInputDialog>([&](QInputDialog *again) {
+                prompts << again->labelText();
+                again->setTextValue(QStringLiteral("secret"));
+                again->accept();
+            });
+        });
+        window.openPdf(q(path));
+        QCOMPARE(prompts.size(), 2);
+        QVERIFY(prompts[1].startsWith(QStringLiteral("The password is not correct.")));
+        QCOMPARE(window.thumbnailCount(), 2);
+        QCOMPARE(window.StatusImage->text(), QStringLiteral("Image: 1 of 2"));
+        QVERIFY(window.StatusNote->text().isEmpty());
+    }
+
+    void aBrokenFileSaysWhyAndWritesNothingToTheTerminal()
+    {
+        TempDir dir;
+        const std::string path = dir.file("broken.pdf");
+        std::ofstream(path)
+            << "%PDF-1.4\n1 0 obj << /Type /Catalog /Pages [ >> endobj\ntrailer << /Root 1 0 R >>\n";
+        const std::string captured = dir.file("terminal.txt");
+        TMainWndForm window;
+        {
+            // The terminal's output and error streams go to a file meanwhile.
+            std::fflush(stdout);
+            std::fflush(stderr);
+            const int file = ::open(captured.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            QVERIFY(file >= 0);
+            const int out = ::dup(1);
+            const int err = ::dup(2);
+            ::dup2(file, 1);
+            ::dup2(file, 2);
+            window.openPdf(q(path));
+            std::fflush(stdout);
+            std::fflush(stderr);
+            ::dup2(out, 1);
+            ::dup2(err, 2);
+            ::close(out);
+            ::close(err);
+            ::close(file);
+        }
+        QCOMPARE(window.StatusImage->text(), QStringLiteral("Error reading image from this file."));
+        QCOMPARE(window.StatusNote->text(), QStringLiteral("The file could not be opened: syntax error."));
+        QCOMPARE(QFileInfo(q(captured)).size(), 0);
     }
 
     void keysMoveTheSelectionAndZoom()
@@ -243,6 +372,13 @@ class MainwndTest : public QObject
         QTest::keyClick(window.LEADImage1, Qt::Key_Down);
         QTest::keyClick(window.LEADImage1, Qt::Key_Down);
         QCOMPARE(window.selectedIndex(), 4);
+
+        // Home and End, in the viewer and in the thumbnail list.
+        QTest::keyClick(window.LEADImage1, Qt::Key_Home);
+        QCOMPARE(window.selectedIndex(), 0);
+        QTest::keyClick(window.ScrollBox, Qt::Key_End);
+        QCOMPARE(window.selectedIndex(), 4);
+        QVERIFY(window.thumbnailFrame(4)->isHighlighted());
 
         QTest::keyClick(window.LEADImage1, Qt::Key_Plus);
         QTest::keyClick(window.LEADImage1, Qt::Key_Plus, Qt::KeypadModifier);
@@ -308,6 +444,7 @@ class MainwndTest : public QObject
         disconnect(pressing);
         QCOMPARE(window.thumbnailCount(), 2);
         QCOMPARE(window.StatusImage->text(), QStringLiteral("Image: 1 of 2"));
+        QCOMPARE(window.StatusNote->text(), QStringLiteral("List stopped at page 3 of 3."));
 
         // Pressed and released again before the next page: nothing stops.
         pressing = connect(window.ProgressBar, &QProgressBar::valueChanged, &window, [&window](int value) {
@@ -319,6 +456,7 @@ class MainwndTest : public QObject
         window.openPdf(path);
         disconnect(pressing);
         QCOMPARE(window.thumbnailCount(), 3);
+        QVERIFY(window.StatusNote->text().isEmpty());
 
         // A press queued before the open does not count.
         postEscape(window.LEADImage1, QEvent::KeyPress);
@@ -353,9 +491,9 @@ class MainwndTest : public QObject
         TempDir dir;
         TMainWndForm window;
         // Large images in a depth whose kit code once meant "small images only".
-        window.addThumbnail(std::make_unique<ThumbnailPicture>(grayBitmap(40, 40)));
-        window.addThumbnail(std::make_unique<ThumbnailPicture>(nullptr));
-        window.addThumbnail(std::make_unique<ThumbnailPicture>(grayBitmap(64, 48)));
+        window.addThumbnail(grayBitmap(40, 40));
+        window.addThumbnail(nullptr);
+        window.addThumbnail(grayBitmap(64, 48));
         window.layoutThumbnails();
         QVERIFY(window.selectImage(2));
         QVERIFY(window.exportAllImages(q(dir.file("pic.bmp")), findOutputFormat("BMP8")->fileFormat()));
@@ -377,7 +515,7 @@ class MainwndTest : public QObject
         TempDir dir;
         TMainWndForm window;
         for (int i = 0; i < 3; ++i)
-            window.addThumbnail(std::make_unique<ThumbnailPicture>(grayBitmap(5, 5)));
+            window.addThumbnail(grayBitmap(5, 5));
         window.selectImage(0);
         const std::string pattern = dir.file("pic.png");
         std::ofstream(pattern) << "kept";
@@ -399,7 +537,7 @@ class MainwndTest : public QObject
     {
         TempDir dir;
         TMainWndForm window;
-        window.addThumbnail(std::make_unique<ThumbnailPicture>(grayBitmap(6, 4)));
+        window.addThumbnail(grayBitmap(6, 4));
         window.selectImage(0);
         const QString name = q(dir.file("one.psd"));
         QString firstChoice;
@@ -429,7 +567,7 @@ class MainwndTest : public QObject
     {
         TempDir dir;
         TMainWndForm window;
-        window.addThumbnail(std::make_unique<ThumbnailPicture>(grayBitmap(30, 20)));
+        window.addThumbnail(grayBitmap(30, 20));
         QVERIFY(!window.printViewedImage()); // nothing viewed yet
         window.selectImage(0);
         const QString output = q(dir.file("printed.pdf"));
@@ -442,6 +580,193 @@ class MainwndTest : public QObject
         const QMimeData *data = QGuiApplication::clipboard()->mimeData();
         QVERIFY(data != nullptr && data->hasFormat(QStringLiteral("image/bmp")));
         QCOMPARE(QImage::fromData(data->data(QStringLiteral("image/png"))).size(), QSize(30, 20));
+    }
+    void closeDuringAnOpenStopsItAndCloses()
+    {
+        TempDir dir;
+        const QString path = q(imagePerPage(dir, 3));
+        TMainWndForm window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        bool disabledMeanwhile = false;
+        connect(window.ProgressBar, &QProgressBar::valueChanged, &window, [&](int value) {
+            if (value != 1)
+                return;
+            disabledMeanwhile = !window.ActionOpenPdf->isEnabled() && !window.ActionExit->isEnabled();
+            QCoreApplication::postEvent(&window, new QCloseEvent);
+        });
+        window.openPdf(path);
+        QVERIFY(disabledMeanwhile);
+        QCOMPARE(window.thumbnailCount(), 2);
+        QTRY_VERIFY(!window.isVisible());
+    }
+
+    void escapeStopsExportAllBetweenImages()
+    {
+        TempDir dir;
+        TMainWndForm window;
+        for (int i = 0; i < 4; ++i)
+            window.addThumbnail(grayBitmap(8, 8));
+        window.selectImage(0);
+        connect(window.ProgressBar, &QProgressBar::valueChanged, &window, [&window](int value) {
+            if (value == 1)
+                postEscape(window.LEADImage1, QEvent::KeyPress);
+        });
+        QVERIFY(window.exportAllImages(q(dir.file("pic.bmp")), findOutputFormat("BMP8")->fileFormat()));
+        QVERIFY(QFileInfo::exists(q(dir.file("pic_0.bmp"))));
+        QVERIFY(QFileInfo::exists(q(dir.file("pic_1.bmp"))));
+        QVERIFY(!QFileInfo::exists(q(dir.file("pic_2.bmp"))));
+        QCOMPARE(window.StatusNote->text(), QStringLiteral("Export stopped: 2 of 4 images written."));
+        QVERIFY(window.ActionExportPdfAll->isEnabled());
+        QCOMPARE(window.selectedIndex(), 0);
+    }
+
+    void exportAllNamesCarryTheChosenFormat()
+    {
+        TempDir dir;
+        TMainWndForm window;
+        window.addThumbnail(grayBitmap(6, 4));
+        window.addThumbnail(grayBitmap(4, 6));
+        window.selectImage(0);
+        handleNextModal<ExportDialog>([&](ExportDialog *dialog) {
+            dialog->setFormatCode(codeOf("JPG24"));
+            dialog->setFileName(q(dir.file("pic.png")));
+            dialog->ExportButton->click();
+        });
+        window.exportImages(true);
+        for (const char *name : {"pic_0.jpg", "pic_1.jpg"}) {
+            QFile file(q(dir.file(name)));
+            QVERIFY2(file.open(QIODevice::ReadOnly), name);
+            QCOMPARE(file.read(2), QByteArray("\xff\xd8"));
+        }
+        QVERIFY(!QFileInfo::exists(q(dir.file("pic_0.png"))));
+        QCOMPARE(window.StatusNote->text(), QStringLiteral("2 images written."));
+    }
+
+    void manyLargeImagesKeepOnlyThumbnailsAndABoundedCache()
+    {
+        TempDir dir;
+        constexpr int count = 30;
+        constexpr int side = 1200; // 4.3 MB a bitmap, 130 MB for all of them
+        TMainWndForm window;
+        window.openPdf(q(largeImages(dir, count, side)));
+        QCOMPARE(window.thumbnailCount(), count);
+        QVERIFY(window.images().cachedBytes() <= ImageStore::defaultCacheBytes);
+        QVERIFY(window.images().cachedCount() < count);
+        for (int i = 0; i < count; ++i) {
+            const QImage &preview = window.thumbnailFrame(i)->picture()->preview();
+            QVERIFY(preview.width() <= 100 && preview.height() <= 100);
+        }
+        // Images that left the cache are decoded again, the right ones.
+        for (int index : {count - 1, 0, count / 2}) {
+            QVERIFY(window.selectImage(index));
+            QCOMPARE(window.LEADImage1->image().size(), QSize(side, side));
+            QCOMPARE(window.LEADImage1->image().pixel(side / 2, side / 3), qRgb(index, 255 - index, 7));
+            QVERIFY(window.images().cachedBytes() <= ImageStore::defaultCacheBytes);
+        }
+        QCOMPARE(window.StatusDetails->text(),
+                 QStringLiteral("Page %1, 1200 x 1200 pixels, DeviceRGB, 141 dpi").arg(count / 2 + 1));
+    }
+
+    void shortcutsAndMnemonics()
+    {
+        TMainWndForm window;
+        const QList<QPair<QAction *, QString>> shortcuts = {
+            {window.ActionOpenPdf, "Ctrl+O"},     {window.ActionExportPdf, "Ctrl+E"},
+            {window.ActionPrint, "Ctrl+P"},       {window.ActionExit, "Ctrl+Q"},
+            {window.ActionCopy, "Ctrl+C"},        {window.ActionHelpTopic, "F1"},
+            {window.ActionFitToWindow, "Ctrl+0"}, {window.ActionActualSize, "Ctrl+1"},
+        };
+        for (const auto &[action, keys] : shortcuts)
+            QCOMPARE(action->shortcut(), QKeySequence(keys));
+        QVERIFY(window.ActionHelp->text().endsWith(QStringLiteral("\tF1")));
+
+        // No two entries of a menu, nor two menus, share a mnemonic.
+        const auto mnemonic = [](const QString &text) {
+            const qsizetype at = text.indexOf(QLatin1Char('&'));
+            return at >= 0 && at + 1 < text.size() ? text.at(at + 1).toLower() : QChar();
+        };
+        QList<QMenu *> menus = {window.FileMenu, window.EditMenu, window.ViewMenu, window.HelpMenu};
+        QSet<QChar> titles;
+        for (QMenu *menu : menus) {
+            const QChar title = mnemonic(menu->title());
+            QVERIFY2(!title.isNull() && !titles.contains(title), qPrintable(menu->title()));
+            titles.insert(title);
+            QSet<QChar> used;
+            for (QAction *action : menu->actions()) {
+                if (action->isSeparator())
+                    continue;
+                const QChar key = mnemonic(action->text());
+                QVERIFY2(!key.isNull() && !used.contains(key), qPrintable(action->text()));
+                used.insert(key);
+            }
+        }
+    }
+
+    void aNewImageStartsFittedOrAtFullSize()
+    {
+        TMainWndForm window;
+        window.resize(700, 500);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.addThumbnail(grayBitmap(3000, 2250));
+        window.addThumbnail(grayBitmap(64, 48));
+        window.layoutThumbnails();
+
+        QVERIFY(window.selectImage(0));
+        const int fit = window.LEADImage1->zoomFactor();
+        QVERIFY(fit < 100 && fit == window.LEADImage1->fitZoom());
+        const QRect shown = window.LEADImage1->imageRect();
+        QVERIFY(window.LEADImage1->viewport()->rect().contains(shown));
+        QCOMPARE(window.StatusZoom->text(), QStringLiteral("%1%").arg(fit));
+
+        QTest::keyClick(window.LEADImage1, Qt::Key_Plus);
+        QCOMPARE(window.LEADImage1->zoomFactor(), fit + 10);
+        QTest::keyClick(window.LEADImage1, Qt::Key_Down);
+        QCOMPARE(window.LEADImage1->zoomFactor(), 100); // not a speck at the last zoom
+        QCOMPARE(window.StatusZoom->text(), QStringLiteral("100%"));
+        QCOMPARE(window.StatusDetails->text(), QStringLiteral("64 x 48 pixels"));
+
+        window.ActionFitToWindow->trigger();
+        QCOMPARE(window.LEADImage1->zoomFactor(), window.LEADImage1->fitZoom());
+        QVERIFY(window.LEADImage1->zoomFactor() > 100);
+        window.ActionActualSize->trigger();
+        QCOMPARE(window.LEADImage1->zoomFactor(), 100);
+        window.ActionZoomOut->trigger();
+        QCOMPARE(window.LEADImage1->zoomFactor(), 90);
+    }
+
+    void settingsAreRememberedBetweenRuns()
+    {
+        TempDir dir;
+        {
+            TMainWndForm window;
+            window.addThumbnail(grayBitmap(6, 4));
+            window.selectImage(0);
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            window.resize(820, 540);
+            window.Splitter->setSizes({350, 470});
+            handleNextModal<ExportDialog>([&](ExportDialog *dialog) {
+                dialog->setFormatCode(codeOf("TIFF8"));
+                dialog->setFileName(q(dir.file("one")));
+                dialog->ExportButton->click();
+            });
+            window.exportImages(false);
+            window.setFitToPage(true);
+            QTRY_COMPARE(window.size(), QSize(820, 540));
+            QVERIFY(window.close());
+        }
+        TMainWndForm again;
+        QCOMPARE(again.lastExportFormat(), codeOf("TIFF8"));
+        QVERIFY(again.fitToPage());
+        again.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&again));
+        QCOMPARE(again.size(), QSize(820, 540));
+        QCOMPARE(again.Splitter->sizes().constFirst(), 350);
+        QSettings settings(QStringLiteral("Vextrel"), QStringLiteral("Vextrel"));
+        QCOMPARE(settings.value(QStringLiteral("folders/export")).toString(),
+                 QDir(q(dir.file(""))).absolutePath());
     }
 };
 

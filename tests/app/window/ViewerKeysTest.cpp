@@ -57,6 +57,17 @@ class ViewerKeysTest : public QObject
         QCOMPARE(navigationTarget(-1, 5, ViewerKey::Next), 0);
         QCOMPARE(navigationTarget(-1, 0, ViewerKey::Next), -1);
         QCOMPARE(navigationTarget(2, 5, ViewerKey::ZoomIn), -1);
+        // Home, End and a page of thumbnails, stopping at the ends.
+        QCOMPARE(navigationTarget(3, 5, ViewerKey::First), 0);
+        QCOMPARE(navigationTarget(0, 5, ViewerKey::First), -1);
+        QCOMPARE(navigationTarget(1, 5, ViewerKey::Last), 4);
+        QCOMPARE(navigationTarget(1, 20, ViewerKey::PageDown, 6), 7);
+        QCOMPARE(navigationTarget(17, 20, ViewerKey::PageDown, 6), 19);
+        QCOMPARE(navigationTarget(19, 20, ViewerKey::PageDown, 6), -1);
+        QCOMPARE(navigationTarget(4, 20, ViewerKey::PageUp, 6), 0);
+        QCOMPARE(navigationTarget(4, 20, ViewerKey::PageUp, 0), 3);
+        QCOMPARE(viewerKeyFor(Qt::Key_Home, Qt::NoModifier), ViewerKey::First);
+        QCOMPARE(viewerKeyFor(Qt::Key_PageDown, Qt::NoModifier), ViewerKey::PageDown);
     }
 };
 

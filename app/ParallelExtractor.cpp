@@ -1,0 +1,512 @@
+#include "app/ParallelExtractor.h"
+
+#include "app/NativeImageSource.h"
+#include "app/OutputNames.h"
+#include "app/writers/ImageSaver.h"
+#include "app/writers/NativeWriter.h"
+#include "content/xmlImage.h"
+#include "extract/ImageToBitmap.h"
+#include "extract/pdfDocument.h"
+#include "extract/pdfImage.h"
+#include "extract/pdfPage.h"
+#include "pdf/OpenFailure.h"
+#include "pdf/PDFXObject.h"
+#include "pdf/PDFXStream.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace
+{
+
+// The error slot's value before a conversion: left unchanged when the image
+// data cannot be decoded at all.
+constexpr int noData = 1;
+
+std::string conversionFailure(int status)
+{
+    switch (status) {
+    case noData:
+        return "image data cannot be decoded";
+    case IMAGETOBITMAP_UNSUPPORTED:
+        return "colour space or bit depth not supported";
+    case IMAGETOBITMAP_NO_MEMORY:
+        return "image too large";
+    default:
+        return "image cannot be converted";
+    }
+}
+
+bool folderExists(const std::string &folder)
+{
+    struct stat info {
+    };
+    return stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// Creates the last level of folder when it is missing; a failure is left to
+// the saves into it.
+void ensureFolder(const std::string &folder)
+{
+    if (folder.empty() || folderExists(folder))
+        return;
+    std::string path = folder;
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    mkdir(path.c_str(), 0777);
+}
+
+std::string baseNameOf(const std::string &fileName)
+{
+    const size_t dot = fileName.rfind('.');
+    return dot == std::string::npos ? fileName : fileName.substr(0, dot);
+}
+
+std::string padded(std::string text, size_t width, bool right)
+{
+    if (text.size() < width)
+        text = right ? std::string(width - text.size(), ' ') + text
+                     : text + std::string(width - text.size(), ' ');
+    return text;
+}
+
+std::string rounded(double value)
+{
+    return std::isfinite(value) ? std::to_string(std::llround(value)) : "-";
+}
+
+// The --list columns after file, page and number.
+std::string describeImage(const pdfImage &image)
+{
+    const xmlImage &record = image.record();
+    std::string filters;
+    for (int32_t f = 0; f < record.filters.count(); ++f)
+        filters += (filters.empty() ? "" : ",") + std::string(record.filters.at(f));
+    std::string object = "-";
+    if (record.stream != nullptr) {
+        const PDFXObject *holder = static_cast<const PDFXObject *>(record.stream)->indirectAncestor();
+        if (holder != nullptr && holder->number >= 0)
+            object = std::to_string(holder->number);
+    }
+    return padded(std::to_string(image.getPixelWidth()), 6, true) + " " +
+           padded(std::to_string(image.getPixelHeight()), 6, true) + " " +
+           padded(record.imageMask ? std::string("mask") : record.color.spaceText(), 17, false) + " " +
+           padded(std::to_string(record.bitsPerComponent), 3, true) + " " +
+           padded(filters.empty() ? std::string("none") : filters, 16, false) + " " +
+           padded(object, 6, true) + " " + padded(rounded(record.hres), 5, true) + " " +
+           padded(rounded(record.vres), 5, true);
+}
+
+// NATIVE for an image without a stored form of its own: PNG at the bitmap's
+// depth (palette depths keep colours that fit exactly), with alpha when the
+// image has a mask.
+ImageFileFormat losslessPng(const Bitmap &bitmap)
+{
+    int bits = 24;
+    if (!bitmap.alpha.empty())
+        bits = 32;
+    else if (bitmap.bitCount() <= 8)
+        bits = bitmap.bitCount();
+    return {ImageFamily::PNG, bits, 100};
+}
+
+enum class Kind { image, fileFailure, entryEnd };
+enum class Stage { waiting, converted, named, finished };
+
+// One step of the run, in listing order.
+struct Item {
+    Kind kind = Kind::image;
+    size_t entry = 0;
+    int32_t page = 0;       // of the document
+    int32_t listedPage = 0; // as numbered for the user
+    int32_t index = 0;
+    int number = 0; // the image's number, once handed out
+    Stage stage = Stage::waiting;
+    bool converts = false;
+    std::string failure;   // set when the step failed
+    std::string extension; // of the image's file
+    std::string name;      // the image's output name, once handed out
+    std::string columns;   // --list: the image's description
+};
+
+Item makeItem(Kind kind, size_t entry)
+{
+    Item item;
+    item.kind = kind;
+    item.entry = entry;
+    return item;
+}
+
+// A worker's own document and the page it works on.
+struct WorkerDocument {
+    pdfDocument document;
+    size_t entry = SIZE_MAX;
+    bool open = false;
+    int32_t pageIndex = -1;
+    pdfPage *page = nullptr;
+
+    void leavePage()
+    {
+        if (page != nullptr)
+            page->release();
+        page = nullptr;
+        pageIndex = -1;
+    }
+};
+
+class Run
+{
+  public:
+    Run(const BatchRequest &request, BatchReporter &reporter, const std::atomic<bool> &stop,
+        const std::vector<BatchEntry> &entries)
+        : request_(request), reporter_(reporter), stop_(stop), entries_(entries),
+          format_(request.format != nullptr ? *request.format : defaultOutputFormat()),
+          folder_(request.outputFolder ? *request.outputFolder : request.inputFolder),
+          window_(static_cast<size_t>(std::max(16, request.jobs * 4)))
+    {
+        counts_.filesTotal = entries.size();
+    }
+
+    bool run()
+    {
+        std::vector<std::thread> workers;
+        for (int j = 0; j < request_.jobs; ++j)
+            workers.emplace_back([this] { work(); });
+        produce();
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            producerDone_ = true;
+            changed_.notify_all();
+            while (!items_.empty() && !(stop_ && busy_ == 0)) {
+                changed_.wait_for(lock, std::chrono::milliseconds(100));
+                reporter_.progress(counts_);
+            }
+            // Workers idle after a stop wait for this.
+            changed_.notify_all();
+        }
+        for (std::thread &worker : workers)
+            worker.join();
+        std::unique_lock<std::mutex> lock(mutex_);
+        retire();
+        reporter_.progress(counts_);
+        return !failed_;
+    }
+
+  private:
+    // Lists the images of every entry, in order, waiting while the window is full.
+    void produce()
+    {
+        for (size_t e = 0; e < entries_.size() && !stop_; ++e) {
+            if (!entries_[e].skipped)
+                listImages(e);
+            push(makeItem(Kind::entryEnd, e));
+        }
+    }
+
+    void listImages(size_t e)
+    {
+        const std::string path = request_.inputFolder + entries_[e].name;
+        pdfDocument document;
+        if (document.open(path.c_str(), request_.password) != 0) {
+            push(fileFailure(e, describeOpenFailure(document.failure())));
+            return;
+        }
+        if (document.isLocked()) {
+            push(fileFailure(e, request_.password.empty() ? "locked without a password" : "wrong password"));
+            return;
+        }
+        try {
+            const int32_t pageCount = document.getPageCount();
+            int32_t first = 0;
+            int32_t last = pageCount - 1;
+            if (request_.pages) {
+                first = request_.pages->first - 1;
+                last = std::min(last, request_.pages->last - 1);
+            }
+            for (int32_t p = first; p <= last && !stop_; ++p) {
+                pdfPage *page = document.getPage(p);
+                if (page == nullptr)
+                    continue;
+                const int32_t imageCount = page->getImageCount();
+                for (int32_t i = 0; i < imageCount && !stop_; ++i) {
+                    Item item = makeItem(Kind::image, e);
+                    item.page = p;
+                    item.listedPage = p - first + 1;
+                    item.index = i;
+                    push(std::move(item));
+                }
+                page->release();
+            }
+        } catch (...) {
+            push(fileFailure(e, "damaged beyond repair"));
+        }
+    }
+
+    static Item fileFailure(size_t e, std::string reason)
+    {
+        Item item = makeItem(Kind::fileFailure, e);
+        item.failure = std::move(reason);
+        return item;
+    }
+
+    void push(Item item)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (items_.size() >= window_ && !stop_) {
+            changed_.wait_for(lock, std::chrono::milliseconds(100));
+            reporter_.progress(counts_);
+        }
+        if (item.kind != Kind::image)
+            item.stage = Stage::finished;
+        items_.push_back(std::move(item));
+        ++nextSequence_;
+        advance();
+        changed_.notify_all();
+    }
+
+    Item &at(size_t sequence) { return items_[sequence - firstSequence_]; }
+
+    void work()
+    {
+        WorkerDocument own;
+        for (;;) {
+            size_t sequence = 0;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                for (;;) {
+                    takeCursor_ = std::max(takeCursor_, firstSequence_);
+                    while (takeCursor_ < nextSequence_ && at(takeCursor_).kind != Kind::image)
+                        ++takeCursor_;
+                    if (stop_ || takeCursor_ < nextSequence_ || producerDone_)
+                        break;
+                    changed_.wait(lock);
+                }
+                if (stop_ || takeCursor_ == nextSequence_)
+                    break;
+                sequence = takeCursor_++;
+                ++busy_;
+            }
+            process(own, sequence);
+        }
+        own.leavePage();
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.notify_all();
+    }
+
+    void process(WorkerDocument &own, size_t sequence)
+    {
+        Item copy;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            const Item &item = at(sequence);
+            copy.entry = item.entry;
+            copy.page = item.page;
+            copy.index = item.index;
+        }
+
+        std::unique_ptr<Bitmap> bitmap;
+        pdfImage *image = nullptr;
+        std::string failure;
+        std::string columns;
+        NativeImage native;
+        NativeKind nativeKind = NativeKind::None;
+        std::string extension(format_.extension);
+        ImageFileFormat fileFormat = format_.fileFormat(100);
+        try {
+            image = findImage(own, copy, failure);
+            if (image != nullptr && format_.native && nativeImageOf(*image, native))
+                nativeKind = chooseNative(native);
+            if (nativeKind != NativeKind::None) {
+                // Written as stored, without decoding.
+                extension = nativeExtension(nativeKind);
+            } else if (image != nullptr) {
+                native = NativeImage();
+                int status = noData;
+                bitmap = imageToBitmap(*image, 1.0, &status);
+                if (bitmap == nullptr)
+                    failure = conversionFailure(status);
+                else if (format_.native)
+                    fileFormat = losslessPng(*bitmap);
+            }
+            if (image != nullptr && failure.empty() && request_.list)
+                columns = describeImage(*image);
+            // The bitmap and the native record hold what the writers need.
+            if (image != nullptr)
+                image->releaseData();
+        } catch (...) {
+            bitmap.reset();
+            nativeKind = NativeKind::None;
+            failure = "image cannot be converted";
+        }
+        const bool converts = bitmap != nullptr || nativeKind != NativeKind::None;
+
+        std::string name;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            Item &item = at(sequence);
+            item.stage = Stage::converted;
+            item.converts = converts;
+            item.extension = std::move(extension);
+            item.failure = failure;
+            item.columns = std::move(columns);
+            advance();
+            changed_.notify_all();
+            if (item.converts) {
+                while (item.stage != Stage::named)
+                    changed_.wait(lock);
+                name = item.name;
+            }
+        }
+
+        bool written = true;
+        if (converts && !request_.list) {
+            ensureFolder(folder_);
+            try {
+                written = nativeKind != NativeKind::None ? writeNative(native, nativeKind, name)
+                                                         : saveImage(*bitmap, name, fileFormat);
+            } catch (...) {
+                written = false;
+            }
+        }
+        bitmap.reset();
+        native = NativeImage();
+
+        std::unique_lock<std::mutex> lock(mutex_);
+        Item &item = at(sequence);
+        if (!written)
+            item.failure = "cannot write " + name;
+        item.stage = Stage::finished;
+        --busy_;
+        advance();
+        changed_.notify_all();
+    }
+
+    // The image an item names, in the worker's own document.
+    pdfImage *findImage(WorkerDocument &own, const Item &item, std::string &failure)
+    {
+        if (own.entry != item.entry) {
+            own.leavePage();
+            const std::string path = request_.inputFolder + entries_[item.entry].name;
+            own.open = own.document.open(path.c_str(), request_.password) == 0 && !own.document.isLocked();
+            own.entry = item.entry;
+        }
+        if (!own.open) {
+            failure = "file changed while it was read";
+            return nullptr;
+        }
+        if (own.pageIndex != item.page) {
+            own.leavePage();
+            own.page = own.document.getPage(item.page);
+            own.pageIndex = item.page;
+        }
+        return own.page != nullptr ? own.page->getImage(item.index) : nullptr;
+    }
+
+    // Hands out numbers and names to the images whose conversion is known,
+    // in order, then reports the finished steps in order.
+    void advance()
+    {
+        for (; nameCursor_ < nextSequence_; ++nameCursor_) {
+            Item &item = at(nameCursor_);
+            if (item.kind == Kind::entryEnd) {
+                if (!request_.outputBaseName)
+                    counter_ = 1;
+                continue;
+            }
+            if (item.kind != Kind::image)
+                continue;
+            if (item.stage == Stage::waiting)
+                break;
+            if (item.stage == Stage::converted && item.converts) {
+                const std::string base = request_.outputBaseName ? *request_.outputBaseName
+                                                                 : baseNameOf(entries_[item.entry].name);
+                item.name = names_.claim(folder_, base, counter_, item.extension);
+                item.number = counter_;
+                ++counter_;
+                item.stage = Stage::named;
+            }
+        }
+        retire();
+    }
+
+    void retire()
+    {
+        while (!items_.empty() && firstSequence_ < nameCursor_ && items_.front().stage == Stage::finished) {
+            const Item &item = items_.front();
+            const std::string &file = entries_[item.entry].name;
+            const std::string path = request_.inputFolder + file;
+            if (item.kind == Kind::entryEnd) {
+                ++counts_.filesDone;
+            } else if (item.kind == Kind::fileFailure) {
+                failed_ = true;
+                reporter_.failure(path + ": " + item.failure);
+            } else if (!item.failure.empty()) {
+                failed_ = true;
+                reporter_.failure(path + ": page " + std::to_string(item.page + 1) + ", image " +
+                                  std::to_string(item.index + 1) + ": " + item.failure);
+            } else if (item.converts) {
+                ++counts_.imagesDone;
+                if (request_.list)
+                    reporter_.row(padded(path, 20, false) + " " +
+                                  padded(std::to_string(item.listedPage), 5, true) + " " +
+                                  padded(std::to_string(item.number), 5, true) + " " + item.columns);
+            }
+            items_.pop_front();
+            ++firstSequence_;
+        }
+        reporter_.progress(counts_);
+    }
+
+    const BatchRequest &request_;
+    BatchReporter &reporter_;
+    const std::atomic<bool> &stop_;
+    const std::vector<BatchEntry> &entries_;
+    const OutputFormat &format_;
+    const std::string folder_;
+    const size_t window_;
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    // Steps from firstSequence_ (the oldest not yet reported) to nextSequence_.
+    std::deque<Item> items_;
+    size_t firstSequence_ = 0;
+    size_t nextSequence_ = 0;
+    size_t takeCursor_ = 0; // next image for a worker
+    size_t nameCursor_ = 0; // next step whose number is not yet decided
+    size_t busy_ = 0;       // images taken and not finished
+    bool producerDone_ = false;
+    bool failed_ = false;
+    int counter_ = 0;
+    OutputNames names_;
+    ProgressCounts counts_;
+};
+
+} // namespace
+
+ParallelExtractor::ParallelExtractor(const BatchRequest &request, BatchReporter &reporter,
+                                     const std::atomic<bool> &stop)
+    : request_(request), reporter_(reporter), stop_(stop)
+{
+}
+
+bool ParallelExtractor::run(const std::vector<BatchEntry> &entries)
+{
+    Run run(request_, reporter_, stop_, entries);
+    return run.run();
+}
+
+std::string ParallelExtractor::listHeader()
+{
+    return padded("file", 20, false) +
+           "  page   num  width height color             bpc filter           object x-ppi y-ppi";
+}

@@ -1,0 +1,54 @@
+// ParallelExtractor: the work of a batch run spread over several threads.
+// The calling thread opens each file and lists its images in order; worker
+// threads, each with a document of its own (the reader keeps state per
+// document, so nothing is shared), decode and convert the images and write
+// them. Because an image takes a number only when it converts, numbers and
+// names are handed out in order as conversions finish, and results are
+// reported in order, so the files written, their names and the messages are
+// those of a run with one worker. At most a bounded window of images is in
+// flight, and each worker holds one image at a time.
+#pragma once
+
+#include "app/BatchRequest.h"
+#include "app/ProgressBar.h"
+
+#include <atomic>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+// One entry of the folder listing.
+struct BatchEntry {
+    std::string name;     // as listed
+    bool skipped = false; // a folder, "." or "..": taken quietly as a file without images
+};
+
+// Where the run's results go, in order. Calls are serialised.
+class BatchReporter
+{
+  public:
+    virtual ~BatchReporter() = default;
+    // A failure: "FILE: reason" (without the program's name).
+    virtual void failure(const std::string &line) = 0;
+    // One --list row.
+    virtual void row(const std::string &line) = 0;
+    virtual void progress(const ProgressCounts &counts) = 0;
+};
+
+class ParallelExtractor
+{
+  public:
+    ParallelExtractor(const BatchRequest &request, BatchReporter &reporter, const std::atomic<bool> &stop);
+
+    // Works through the entries; false when anything failed. Returns early,
+    // with every write in progress finished, when stop becomes true.
+    bool run(const std::vector<BatchEntry> &entries);
+
+    // The header line of the --list table.
+    static std::string listHeader();
+
+  private:
+    const BatchRequest &request_;
+    BatchReporter &reporter_;
+    const std::atomic<bool> &stop_;
+};

@@ -1,0 +1,49 @@
+// ImageBandSaver: writes an image file from bands of rows, top band first,
+// for the formats whose conversion needs no more than a row at a time, so
+// peak memory does not grow with the image. The file holds the pixels
+// saveImage would write for the whole image.
+#pragma once
+
+#include "app/writers/ImageSaver.h"
+#include "app/writers/ReplacingFile.h"
+#include "app/writers/RowBandWriter.h"
+#include "filters/Bitmap.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class ImageBandSaver
+{
+  public:
+    ImageBandSaver();
+    // An unfinished file is removed; the target is left as it was.
+    ~ImageBandSaver();
+    ImageBandSaver(const ImageBandSaver &) = delete;
+    ImageBandSaver &operator=(const ImageBandSaver &) = delete;
+
+    // PNG 24 and 32, TIFF 24 and 32, JPEG 8 and 24. Palette depths need the
+    // whole image to choose their colours and go through saveImage.
+    static bool supports(const ImageFileFormat &format);
+
+    // Starts path for an image of width x height. alpha: the bands carry
+    // alpha (written by the 32-bit formats). iccProfile is embedded where it
+    // fits. False when the format is not supported or the file cannot be made.
+    bool begin(const std::string &path, const ImageFileFormat &format, int32_t width, int32_t height,
+               int32_t xPelsPerMeter = 0, int32_t yPelsPerMeter = 0, bool alpha = false,
+               const std::vector<uint8_t> &iccProfile = {});
+    // The next band.height() rows, in any depth saveImage takes (its alpha,
+    // when begin was told of alpha, one byte a pixel like a bitmap's).
+    bool writeRows(const Bitmap &band);
+    // Completes the file and renames it into place.
+    bool finish();
+
+  private:
+    ImageFileFormat format_;
+    ReplacingFile file_;
+    std::unique_ptr<RowBandWriter> writer_;
+    int32_t width_ = 0;
+    bool alpha_ = false;
+    bool failed_ = false;
+};

@@ -1,0 +1,70 @@
+// NativeWriter: writes an image's stored data in a file format of its own
+// kind without decoding it, so the file holds exactly the original coding:
+// JPEG data as a .jpg file, JPEG 2000 as .jp2 (a JP2 file as stored) or .j2k
+// (a bare codestream as stored), CCITT fax data inside a TIFF file, JBIG2
+// data with its globals as a standalone JBIG2 file, and CMYK samples as a
+// CMYK TIFF file. Every other image is the caller's to write (as PNG).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum class NativeKind {
+    None,               // no lossless native form: write the decoded image instead
+    Jpeg,               // .jpg, the stored bytes
+    Jpeg2000File,       // .jp2, the stored bytes (a JP2 file)
+    Jpeg2000Codestream, // .j2k, the stored bytes (a bare codestream)
+    CcittTiff,          // .tif, the coded data in one strip
+    Jbig2,              // .jb2, the file header, globals, page segments, end of file
+    CmykTiff,           // .tif, 8-bit CMYK samples, LZW
+};
+
+// The CCITTFaxDecode parameters, with the defaults of a dictionary that
+// leaves them out.
+struct CcittParameters {
+    int k = 0;
+    int32_t columns = 1728;
+    int32_t rows = 0; // 0: the image's height
+    bool blackIs1 = false;
+    bool encodedByteAlign = false;
+    bool endOfLine = false;
+};
+
+// What the writer needs to know of an image. Names are the PDF names with
+// their slash ("/DCTDecode"); the abbreviations of inline images count too.
+struct NativeImage {
+    std::vector<uint8_t> data;        // the stored bytes, decrypted, before any filter
+    std::vector<std::string> filters; // in order
+    int32_t width = 0;                // /Width and /Height
+    int32_t height = 0;
+    int components = 0; // of the sample colour space: 1 gray, 3 RGB, 4 CMYK
+    int bitsPerComponent = 8;
+    bool indexed = false;        // samples are palette indices
+    bool defaultDecode = true;   // /Decode absent or the identity
+    bool decodeInverted = false; // /Decode is [1 0] (1-bit images)
+    bool hasMask = false;        // /Mask, /SMask or /SMaskInData
+    bool imageMask = false;      // a stencil mask
+    CcittParameters ccitt;
+    std::vector<uint8_t> jbig2Globals; // the /JBIG2Globals stream's decoded bytes, when any
+    // CMYK only: the decoded samples with /Decode applied, 8 bits each, rows
+    // top first and unpadded. Left empty for unfiltered data, where data
+    // holds them.
+    std::vector<uint8_t> cmykSamples;
+    std::vector<uint8_t> iccProfile; // a CMYK profile goes into the CMYK TIFF
+    int32_t xPelsPerMeter = 0;
+    int32_t yPelsPerMeter = 0;
+};
+
+// The lossless form the image can be written in, or None.
+NativeKind chooseNative(const NativeImage &image);
+
+// The file name extension of a kind, with its dot (".jpg"); empty for None.
+std::string nativeExtension(NativeKind kind);
+
+// Writes the image in that form to path (through a temporary file renamed
+// into place). False, with no file left, when the data does not fit the
+// form after all (for example a JBIG2 stream whose segments cannot be read,
+// or CCITT options a TIFF reader cannot follow): the caller then writes the
+// decoded image instead.
+bool writeNative(const NativeImage &image, NativeKind kind, const std::string &path);

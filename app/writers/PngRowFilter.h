@@ -1,0 +1,23 @@
+// PngRowFilter: the five PNG row filters and the choice between them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+enum class PngFilter : uint8_t { None = 0, Sub = 1, Up = 2, Average = 3, Paeth = 4 };
+
+// How rows are filtered: one filter for every row, or per row the filter
+// whose output has the smallest sum of absolute byte values (the usual
+// heuristic, tried over None, Sub, Up and Paeth).
+enum class PngFilterChoice { None, Sub, Up, Average, Paeth, Adaptive };
+
+// Filters row (size bytes, pixels of bytesPerPixel bytes, at least 1) against
+// previous (the unfiltered row above, or null for the first row) into out,
+// which receives the filter-type byte followed by size bytes.
+void filterPngRow(PngFilter filter, const uint8_t *row, const uint8_t *previous, size_t size,
+                  size_t bytesPerPixel, uint8_t *out);
+
+// Filters row as choice says; out receives 1 + size bytes. scratch holds
+// 1 + size bytes and is used by the adaptive choice.
+void filterPngRow(PngFilterChoice choice, const uint8_t *row, const uint8_t *previous, size_t size,
+                  size_t bytesPerPixel, uint8_t *out, uint8_t *scratch);
