@@ -534,4 +534,46 @@ void PDFXFile::readXRefStreams()
         unclaimed.erase(before);
         adopt(*trailer, *stream);
     }
+
+    // Sections that a /Prev names but after which no revision ends (the main
+    // section of a linearized file) become trailers of their own, placed
+    // before the others so that the last trailer of the file stays the newest.
+    std::vector<PDFXTrailer *> named;
+    std::vector<const PDFXTrailer *> pending;
+    for (int32_t t = 0; t <= trailers.last; ++t) {
+        if (trailers.items[t] != nullptr && trailers.items[t]->dictionary != nullptr)
+            pending.push_back(trailers.items[t]);
+    }
+    while (!pending.empty()) {
+        const PDFXTrailer *trailer = pending.back();
+        pending.pop_back();
+        const PDFXObject *prev = trailer->dictionary->lookup("/Prev");
+        if (prev == nullptr || prev->type != PDFX_NUMBER)
+            continue;
+        const auto found = streamAt.find(truncateToInt64(prev->getNumber()));
+        if (found == streamAt.end() || claimed.count(found->second) != 0)
+            continue;
+        auto earlier = std::make_unique<PDFXTrailer>();
+        adopt(*earlier, *found->second);
+        if (earlier->dictionary == nullptr)
+            continue;
+        pending.push_back(earlier.get());
+        named.push_back(earlier.release());
+    }
+    if (!named.empty()) {
+        Array<PDFXTrailer *> all;
+        for (PDFXTrailer *trailer : named) {
+            reserveAppend(all);
+            all.add(trailer);
+        }
+        for (int32_t t = 0; t <= trailers.last; ++t) {
+            reserveAppend(all);
+            all.add(trailers.items[t]);
+            trailers.items[t] = nullptr;
+        }
+        trailers.clear(false);
+        std::swap(trailers.items, all.items);
+        std::swap(trailers.last, all.last);
+        std::swap(trailers.capacity, all.capacity);
+    }
 }
