@@ -44,7 +44,7 @@ bool repairFromBody(PDFXFile &file)
     context.singleValue = true;
 
     std::unique_ptr<PDFXDictionary> trailer;
-    int32_t trailerAt = -1;
+    int64_t trailerAt = -1;
     int32_t catalog = -1;
     bool objectStreamFound = false;
 
@@ -68,8 +68,8 @@ bool repairFromBody(PDFXFile &file)
                     trailerAt = header.tokenOffset;
                 }
             } else if (header.first >= 0 && header.first <= kMaxObjectNumber) {
-                value->number = header.first;
-                value->generation = header.second;
+                value->number = static_cast<int32_t>(header.first);
+                value->generation = clampToInt32(header.second);
                 value->offset = header.tokenOffset;
                 value->file = &file;
                 const bool isCatalog = value->type == PDFX_DICTIONARY && hasType(*value, "/Catalog");

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 
 namespace
@@ -196,6 +197,8 @@ void ObjectStreams::readStream(int32_t streamNumber, PDFXStream &stream)
     }
     std::sort(starts.begin(), starts.end());
 
+    // Members by number, built only when an entry's index does not match.
+    std::unordered_map<int64_t, size_t> firstOfNumber;
     const auto numbers = numbersOf.find(streamNumber);
     if (numbers != numbersOf.end()) {
         for (const int32_t n : numbers->second) {
@@ -208,10 +211,13 @@ void ObjectStreams::readStream(int32_t streamNumber, PDFXStream &stream)
                 members[static_cast<size_t>(wanted.index)].number == n) {
                 member = &members[static_cast<size_t>(wanted.index)];
             } else {
-                const auto found = std::find_if(members.begin(), members.end(),
-                                                [n](const Member &m) { return m.number == n; });
-                if (found != members.end())
-                    member = &*found;
+                if (firstOfNumber.empty()) {
+                    for (size_t k = 0; k < members.size(); ++k)
+                        firstOfNumber.try_emplace(members[k].number, k);
+                }
+                const auto found = firstOfNumber.find(n);
+                if (found != firstOfNumber.end())
+                    member = &members[found->second];
             }
             if (member == nullptr || member->start < 0)
                 continue;

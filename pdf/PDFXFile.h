@@ -71,7 +71,7 @@ class PDFXFile
         uint8_t encryption = PDFXENC_NONE;
         std::vector<unsigned char> fileKey;
         CryptFilters crypt;
-        int32_t scannedSize = 0;
+        int64_t scannedSize = 0;
     };
     void swapContents(Contents &other);
     // Destroys every chain of table, one definition at a time.
@@ -86,7 +86,7 @@ class PDFXFile
     // first demand by getObject; null when there are none.
     std::unique_ptr<ObjectStreams> objectStreams;
     double version = 0.0;
-    int32_t scannedSize = 0;
+    int64_t scannedSize = 0;
     std::ifstream input;
     uint8_t encryption = PDFXENC_NONE;
     // The file key (5 to 32 bytes) and the crypt filters, set with encryption.

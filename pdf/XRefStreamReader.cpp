@@ -98,7 +98,7 @@ bool readXRefStream(PDFXStream &stream, PDFXXRefTable &table, int64_t &slotBudge
                 entry.kind = PDFXREF_FREE;
                 entry.generation = static_cast<uint16_t>(third & 0xFFFFu);
             } else if (type == 1) {
-                const std::optional<int32_t> offset = checkedCast<int32_t>(second);
+                const std::optional<int64_t> offset = checkedCast<int64_t>(second);
                 if (!offset)
                     continue;
                 entry.kind = PDFXREF_IN_USE;

@@ -1,5 +1,5 @@
 // Extracts the images of files with object streams and cross-reference
-// streams (qpdf copies of the peer files) and of damaged files that need a
+// streams (qpdf copies of the peer files, plain and linearized) and of damaged files that need a
 // repair, and compares them with what poppler's pdfimages extracts from the
 // files they were made from.
 #include "support/ShellCommand.h"
@@ -28,8 +28,9 @@ TEST(ModernPdf, ImagesMatchPdfimagesOnTheOriginals)
     int files = 0;
     for (std::string name; std::getline(list, name);) {
         const std::string base = name.substr(0, name.size() - 4);
-        // objstm-<peer>.pdf comes from <peer>.pdf; the damaged files from reportlab.pdf.
-        const std::string original = name.rfind("objstm-", 0) == 0 ? name.substr(7) : "reportlab.pdf";
+        // <kind>-<peer>.pdf comes from <peer>.pdf; the damaged files from reportlab.pdf.
+        const std::string original =
+            name.rfind("repair-", 0) == 0 ? "reportlab.pdf" : name.substr(name.find('-') + 1);
         ASSERT_EQ(runShell("pdfimages -png " + shellQuote(dir.file(original)) + " " +
                            shellQuote(dir.file("ref-" + base))),
                   0)
@@ -56,7 +57,8 @@ TEST(ModernPdf, ImagesMatchPdfimagesOnTheOriginals)
         EXPECT_GT(images, 0) << name;
         ++files;
     }
-    EXPECT_EQ(files, 11);
+    // Two copies of every peer file but one, a plain-section copy and two damaged files.
+    EXPECT_GE(files, 21);
 }
 
 } // namespace

@@ -2,8 +2,8 @@
 """Writes PDF files with compressed cross-references and damaged files into the
 folder given as argument, from the peer files that make_peer_pdfs.py writes
 there: qpdf copies with object streams and a cross-reference stream
-(--object-streams=generate; the stream's PNG predictor is undone here so that
-the files read as well without predictor support), and repair cases: a file
+(--object-streams=generate), the same linearized, one whose cross-reference
+stream is rewritten here without filter and predictor, and repair cases: a file
 cut off before its cross-reference table, and a file with bytes appended after
 its end. Prints the names of the
 files it made."""
@@ -66,13 +66,16 @@ made = []
 for name in peers:
     if name.startswith("handmade-update"):
         continue  # an incremental update: qpdf would flatten it
-    out = "objstm-" + name
-    subprocess.run(["qpdf", "--object-streams=generate", path(name), path(out)], check=True)
-    with open(path(out), "rb") as f:
-        data = f.read()
-    with open(path(out), "wb") as f:
-        f.write(plain_xref_stream(data))
-    made.append(out)
+    for prefix, options in (("objstm-", []), ("linearized-", ["--linearize"])):
+        out = prefix + name
+        subprocess.run(["qpdf", "--object-streams=generate"] + options + [path(name), path(out)], check=True)
+        made.append(out)
+
+with open(path("objstm-reportlab.pdf"), "rb") as f:
+    data = f.read()
+with open(path("plainxref-reportlab.pdf"), "wb") as f:
+    f.write(plain_xref_stream(data))
+made.append("plainxref-reportlab.pdf")
 
 with open(path("reportlab.pdf"), "rb") as f:
     classic = f.read()
