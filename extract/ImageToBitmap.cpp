@@ -574,20 +574,6 @@ std::unique_ptr<Bitmap> imageToBitmap(ImageSource &image, double scale, int *err
         return nullptr;
     }
 
-    // Opacity, and the matte colour a soft mask was premultiplied with.
-    std::vector<double> matte;
-    std::vector<uint8_t> alpha;
-    const bool gridFits =
-        w > 0 && h > 0 && satMul(static_cast<uint64_t>(w), static_cast<uint64_t>(h)) <= Bitmap::maxPixelBytes;
-    std::vector<unsigned char> colourOnly;
-    if (info.alphaFollows && gridFits && (bits == 8 || bits == 16))
-        alpha = splitAlpha(samples, w, h, sampleComponents, bits, colourOnly);
-    if (!stencil && gridFits) {
-        std::vector<uint8_t> fromMask = gridAlpha(image, samples, w, h, sampleComponents, bits, matte);
-        if (!fromMask.empty())
-            alpha = std::move(fromMask);
-    }
-
     // The device spaces with their default decoding keep their direct row
     // cases; everything else is converted pixel by pixel.
     const ColorConverter::Family family = converter->family();
@@ -685,6 +671,21 @@ std::unique_ptr<Bitmap> imageToBitmap(ImageSource &image, double scale, int *err
             report(errorSlot, IMAGETOBITMAP_NO_MEMORY);
             return nullptr;
         }
+    }
+
+    // Opacity, and the matte colour a soft mask was premultiplied with; the
+    // grid's size has passed the checks above.
+    std::vector<double> matte;
+    std::vector<uint8_t> alpha;
+    const bool gridFits =
+        w > 0 && h > 0 && satMul(static_cast<uint64_t>(w), static_cast<uint64_t>(h)) <= Bitmap::maxPixelBytes;
+    std::vector<unsigned char> colourOnly;
+    if (info.alphaFollows && gridFits && (bits == 8 || bits == 16))
+        alpha = splitAlpha(samples, w, h, sampleComponents, bits, colourOnly);
+    if (!stencil && gridFits) {
+        std::vector<uint8_t> fromMask = gridAlpha(image, samples, w, h, sampleComponents, bits, matte);
+        if (!fromMask.empty())
+            alpha = std::move(fromMask);
     }
 
     BitmapInfoHeader header;

@@ -82,6 +82,45 @@ inline void CCITTDecoder::BitReader::refill()
     }
 }
 
+void CCITTDecoder::BitReader::align()
+{
+    skip(buffered % 8);
+}
+
+bool CCITTDecoder::BitReader::takeEndOfLine()
+{
+    refill();
+    // No code starts with eleven zeros: fewer leave the bits to the row.
+    if ((buffer == 0 ? 64 : std::countl_zero(buffer)) < 11)
+        return false;
+    for (;;) {
+        const int zeros = buffer == 0 ? 64 : std::countl_zero(buffer);
+        const int real = buffered - padding;
+        if (zeros < real) {
+            skip(zeros + 1);
+            return true;
+        }
+        if (real <= 0)
+            return false;
+        // Fill zeros reaching past the buffered bits.
+        skip(real);
+        refill();
+    }
+}
+
+bool CCITTDecoder::BitReader::skipPastEndOfLine()
+{
+    int zeros = 0;
+    for (;;) {
+        const int bit = readBit();
+        if (bit < 0)
+            return false;
+        if (bit == 1 && zeros >= 11)
+            return true;
+        zeros = bit == 0 ? zeros + 1 : 0;
+    }
+}
+
 inline void CCITTDecoder::BitReader::skip(int count)
 {
     buffer <<= count;
@@ -168,10 +207,6 @@ bool CCITTDecoder::start()
         referenceChanges[2] = columns;
         referenceCount = 2;
     }
-    // Group 3 data opens with an end-of-line code.
-    if (k >= 0)
-        return reader.readCode(modeShortCodes, ccittModeShortBits, modeCodes, ccittModeBits) ==
-               CCITT_END_OF_LINE;
     return true;
 }
 
@@ -197,7 +232,8 @@ struct Changes {
 
 } // namespace
 
-CCITTDecoder::RowResult CCITTDecoder::decodeOneDimensional(unsigned char *row, int32_t &rowPosition)
+CCITTDecoder::RowResult CCITTDecoder::decodeOneDimensional(unsigned char *row, int32_t &rowPosition,
+                                                           bool endsAtWidth)
 {
     int32_t position = 0;
     // Tables in locals: the row is written through unsigned char pointers,
@@ -227,6 +263,10 @@ CCITTDecoder::RowResult CCITTDecoder::decodeOneDimensional(unsigned char *row, i
             break;
         fillRun(row, rowEnd, a0, white, false);
         position = a1;
+        if (endsAtWidth && a1 == width) {
+            result = ROW_ENDED;
+            break;
+        }
 
         const int32_t black =
             readRun(bits, blackShort, ccittBlackShortBits, blackFull, ccittBlackBits, width);
@@ -242,6 +282,10 @@ CCITTDecoder::RowResult CCITTDecoder::decodeOneDimensional(unsigned char *row, i
         fillRun(row, rowEnd, a1, black, true);
         a0 = a2;
         position = a2;
+        if (endsAtWidth && a2 == width) {
+            result = ROW_ENDED;
+            break;
+        }
     }
     reader = bits;
     changeCount = changes.count;
@@ -249,7 +293,8 @@ CCITTDecoder::RowResult CCITTDecoder::decodeOneDimensional(unsigned char *row, i
     return result;
 }
 
-CCITTDecoder::RowResult CCITTDecoder::decodeTwoDimensional(unsigned char *row, int32_t &rowPosition)
+CCITTDecoder::RowResult CCITTDecoder::decodeTwoDimensional(unsigned char *row, int32_t &rowPosition,
+                                                           bool endsAtWidth)
 {
     int32_t position = 0;
     // Tables in locals: the row is written through unsigned char pointers,
@@ -267,7 +312,6 @@ CCITTDecoder::RowResult CCITTDecoder::decodeTwoDimensional(unsigned char *row, i
     const int32_t *const reference = referenceChanges.get();
     const int32_t width = columns;
     unsigned char *const rowEnd = row + (width + 7) / 8;
-    const bool groupFour = k < 0;
     int32_t a0 = 0;
     bool white = true;
     // Where the last search of the reference row stopped.
@@ -356,9 +400,10 @@ CCITTDecoder::RowResult CCITTDecoder::decodeTwoDimensional(unsigned char *row, i
                 result = ROW_ENDED;
             break;
         }
-        // Group 4 rows end where the last run reaches the right edge; Group 3
-        // rows only at the next end-of-line code.
-        if (groupFour && a0 == width) {
+        // Group 4 rows, and Group 3 rows without end-of-line codes, end where
+        // the last run reaches the right edge; other Group 3 rows at the next
+        // end-of-line code.
+        if (endsAtWidth && a0 == width) {
             position = width;
             result = ROW_ENDED;
             break;
@@ -389,6 +434,16 @@ bool CCITTDecoder::finishRow(int32_t position, int32_t &rowEnd)
     return position == 0;
 }
 
+void CCITTDecoder::keepDamagedRow(unsigned char *row, int32_t position)
+{
+    if (position < 0 || position > columns)
+        position = 0;
+    // An odd number of changes leaves a black run open: it ends at the damage.
+    if (currentChanges && changeCount % 2 == 1 && changeCount < changeCapacity - 3)
+        currentChanges[changeCount++] = position;
+    fillRun(row, row + (columns + 7) / 8, position, columns - position, false);
+}
+
 bool CCITTDecoder::decodeRow(unsigned char *output, int32_t &rowEnd, int32_t room)
 {
     rowEnd = 0;
@@ -398,6 +453,18 @@ bool CCITTDecoder::decodeRow(unsigned char *output, int32_t &rowEnd, int32_t roo
         failed = true;
         return false;
     }
+    // Without an end-of-block pattern the data ends after its rows.
+    if (!options.endOfBlock && options.maxRows > 0 && rowsDone >= options.maxRows)
+        return true;
+    if (k >= 0) {
+        // Fill bits and an end-of-line code may come before any Group 3 row.
+        if (reader.takeEndOfLine() || options.endOfLine)
+            rowsEndAtEndOfLine = true;
+        else if (options.byteAlign)
+            reader.align();
+    } else if (options.byteAlign) {
+        reader.align();
+    }
     bool twoDimensional = k < 0;
     if (k > 0) {
         const int tag = reader.readBit();
@@ -405,15 +472,31 @@ bool CCITTDecoder::decodeRow(unsigned char *output, int32_t &rowEnd, int32_t roo
             return true;
         twoDimensional = tag == 0;
     }
+    const bool endsAtWidth = k < 0 || !rowsEndAtEndOfLine;
     int32_t position = 0;
-    const RowResult result =
-        twoDimensional ? decodeTwoDimensional(output, position) : decodeOneDimensional(output, position);
+    RowResult result = twoDimensional ? decodeTwoDimensional(output, position, endsAtWidth)
+                                      : decodeOneDimensional(output, position, endsAtWidth);
     // Data that runs out keeps a row only when all its pixels were decoded.
     if (result == ROW_OUT_OF_DATA && position != columns)
         position = 0;
+    const bool damaged =
+        result == ROW_FAILED || (result == ROW_ENDED && position != 0 && position != columns);
+    if (damaged && k >= 0 && rowsEndAtEndOfLine && damagedRows < options.damagedRowsAllowed) {
+        // Resume at the next end-of-line code (the row may have ended at one).
+        ++damagedRows;
+        if (result == ROW_FAILED && !reader.skipPastEndOfLine()) {
+            failed = true;
+            return false;
+        }
+        keepDamagedRow(output, position);
+        position = columns;
+        result = ROW_ENDED;
+    }
     if (result == ROW_FAILED || !finishRow(position, rowEnd)) {
         failed = true;
         return false;
     }
+    if (rowEnd != 0)
+        ++rowsDone;
     return true;
 }

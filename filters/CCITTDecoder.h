@@ -3,6 +3,10 @@
 // 1-bit pixels, most significant bit first, white 0 and black 1. Each row
 // starts on a byte boundary; the bits after a row's last pixel keep the color
 // of the last run that reached that byte.
+//
+// Group 3 rows may each follow an end-of-line code or not (the code is
+// optional, as in PDF files): once the data has shown one, a row ends at the
+// next end-of-line code; before that, where its runs reach the last column.
 #pragma once
 
 #include "filters/CCITTCodeTables.h"
@@ -21,7 +25,24 @@ class CCITTDecoder
     CCITTDecoder &operator=(const CCITTDecoder &) = delete;
     virtual ~CCITTDecoder() = default;
 
+    // The fax parameters beyond /K and /Columns.
+    struct Options {
+        // /EndOfLine: every row follows an end-of-line code.
+        bool endOfLine = false;
+        // /EncodedByteAlign: rows begin on a byte boundary (Group 3 data
+        // without end-of-line codes, and Group 4 data).
+        bool byteAlign = false;
+        // /EndOfBlock false: the data ends after maxRows rows (when above 0).
+        bool endOfBlock = true;
+        int32_t maxRows = 0;
+        // /DamagedRowsBeforeError: rows of data with end-of-line codes that
+        // may be damaged; each is kept up to the damage, white after it, and
+        // decoding resumes at the next end-of-line code.
+        int32_t damagedRowsAllowed = 0;
+    };
+
     void setup(int32_t columnCount, int32_t kParameter, const unsigned char *data, int32_t length);
+    void setOptions(const Options &value) { options = value; }
 
     // Decodes one row into output, writing no further than room bytes. rowEnd
     // receives the column where the row ended: columns for a complete row, 0 when
@@ -45,6 +66,13 @@ class CCITTDecoder
 
         // Makes at least 57 bits available.
         void refill();
+        // Drops the bits up to the next byte boundary.
+        void align();
+        // Takes an end-of-line code (fill zeros and all) when one comes next.
+        bool takeEndOfLine();
+        // Drops bits up to and including the next end-of-line code; false
+        // when the data ends first.
+        bool skipPastEndOfLine();
         void skip(int count);
         int readBit();
         // A code of the short table, or of the full table where the short one
@@ -58,8 +86,12 @@ class CCITTDecoder
 
     bool start();
     // Both leave in rowPosition the column the row reached.
-    RowResult decodeOneDimensional(unsigned char *row, int32_t &rowPosition);
-    RowResult decodeTwoDimensional(unsigned char *row, int32_t &rowPosition);
+    // endsAtWidth: the row ends where its runs reach the last column rather
+    // than at an end-of-line code.
+    RowResult decodeOneDimensional(unsigned char *row, int32_t &rowPosition, bool endsAtWidth);
+    RowResult decodeTwoDimensional(unsigned char *row, int32_t &rowPosition, bool endsAtWidth);
+    // Keeps a damaged row up to position, white after it, as a complete row.
+    void keepDamagedRow(unsigned char *row, int32_t position);
     bool finishRow(int32_t position, int32_t &rowEnd);
 
     const unsigned char *inputStart = nullptr;
@@ -81,6 +113,11 @@ class CCITTDecoder
     bool started = false;
     // Set by a failed row; the decoder then refuses every further row.
     bool failed = false;
+    Options options;
+    // The data has shown an end-of-line code: rows end at the next one.
+    bool rowsEndAtEndOfLine = false;
+    int32_t rowsDone = 0;
+    int32_t damagedRows = 0;
     const CCITTCode *whiteCodes = nullptr;
     const CCITTCode *blackCodes = nullptr;
     const CCITTCode *modeCodes = nullptr;

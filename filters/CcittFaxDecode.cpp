@@ -5,6 +5,7 @@
 #include "filters/OutputBuffer.h"
 #include "pdf/CheckedMath.h"
 #include "pdf/NumberConversion.h"
+#include "pdf/PDFXBoolean.h"
 #include "pdf/PDFXDictionary.h"
 #include "pdf/PDFXObject.h"
 
@@ -31,6 +32,14 @@ int32_t integerParameter(const PDFXDictionary *params, const char *key, int32_t 
     return truncateToInt32(value->getNumber());
 }
 
+bool flagParameter(const PDFXDictionary *params, const char *key, bool fallback)
+{
+    const PDFXObject *value = params != nullptr ? params->lookup(key) : nullptr;
+    if (value == nullptr || value->type != PDFX_BOOLEAN)
+        return fallback;
+    return static_cast<const PDFXBoolean *>(value)->value != 0;
+}
+
 } // namespace
 
 bool ccittFaxDecode(const PDFXDictionary *params, const unsigned char *input, size_t inputLength,
@@ -45,6 +54,13 @@ bool ccittFaxDecode(const PDFXDictionary *params, const unsigned char *input, si
 
     CCITTDecoder decoder;
     decoder.setup(columns, k, input, static_cast<int32_t>(inputLength));
+    CCITTDecoder::Options options;
+    options.endOfLine = flagParameter(params, "/EndOfLine", false);
+    options.byteAlign = flagParameter(params, "/EncodedByteAlign", false);
+    options.endOfBlock = flagParameter(params, "/EndOfBlock", true);
+    options.maxRows = std::max(integerParameter(params, "/Rows", 0), 0);
+    options.damagedRowsAllowed = std::max(integerParameter(params, "/DamagedRowsBeforeError", 0), 0);
+    decoder.setOptions(options);
 
     // Rows are decoded whole; the last one that the limit reaches is cut.
     const size_t rowBytes = (static_cast<size_t>(columns) + 7) / 8;
@@ -61,8 +77,14 @@ bool ccittFaxDecode(const PDFXDictionary *params, const unsigned char *input, si
             return false;
         int32_t rowEnd = 0;
         if (!decoder.decodeRow(out.end(), rowEnd,
-                               static_cast<int32_t>(std::min<size_t>(out.room(), INT32_MAX))))
-            return false;
+                               static_cast<int32_t>(std::min<size_t>(out.room(), INT32_MAX)))) {
+            // Damaged data keeps the rows decoded before the damage; data
+            // damaged from its first row gives nothing.
+            if (rows == 0)
+                return false;
+            ended = true;
+            break;
+        }
         if (rowEnd == 0) {
             ended = true;
             break;

@@ -22,6 +22,12 @@ bool runLengthDecode(const unsigned char *input, size_t inputLength, size_t outp
 // JPEG data to its samples (see JpegDecoder.h); params may be null, /ColorTransform is read.
 bool dctDecode(const PDFXDictionary *params, const unsigned char *input, size_t inputLength,
                size_t outputLimit, DecodedBytes &output);
+// JPEG 2000 data to its samples (see JpxDecoder.h).
+bool jpxDecode(const unsigned char *input, size_t inputLength, size_t outputLimit, DecodedBytes &output);
+// JBIG2 data (with the /JBIG2Globals stream of params, when given) to rows of
+// 1-bit samples, 0 black (see Jbig2Decoder.h).
+bool jbig2Decode(const PDFXDictionary *params, const unsigned char *input, size_t inputLength,
+                 size_t outputLimit, DecodedBytes &output);
 // Fax data to rows of 1-bit pixels, 1 black (FilterDecoder turns them into
 // samples, 0 black unless /BlackIs1 true); params may be null.
 bool ccittFaxDecode(const PDFXDictionary *params, const unsigned char *input, size_t inputLength,

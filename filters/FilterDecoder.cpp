@@ -73,6 +73,10 @@ bool FilterDecoder::apply(const char *filterName, const PDFXDictionary *params, 
         ok = runLengthDecode(input, inputLength, outputLimit, output);
     else if (std::strcmp(filterName, "/DCTDecode") == 0)
         ok = dctDecode(params, input, inputLength, outputLimit, output);
+    else if (std::strcmp(filterName, "/JPXDecode") == 0)
+        ok = jpxDecode(input, inputLength, outputLimit, output);
+    else if (std::strcmp(filterName, "/JBIG2Decode") == 0)
+        ok = jbig2Decode(params, input, inputLength, outputLimit, output);
     else if (std::strcmp(filterName, "/CCITTFaxDecode") == 0)
         ok = decodeFax(params, input, inputLength, outputLimit, output);
     if (!ok)

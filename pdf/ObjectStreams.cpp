@@ -118,7 +118,7 @@ void ObjectStreams::addMembersOf(int32_t streamNumber, PDFXStream &stream)
         stream.releaseDecodedData();
         return;
     }
-    const auto length = static_cast<int64_t>(stream.getDecodedLength());
+    const int64_t length = checkedCast<int64_t>(stream.getDecodedLength()).value_or(0);
     const std::vector<Member> members = readHeader(stream, data, length);
     for (size_t k = 0; k < members.size(); ++k) {
         const int64_t n = members[k].number;
@@ -138,6 +138,19 @@ void ObjectStreams::add(int32_t number, int32_t streamNumber, int32_t index)
         pending.resize(static_cast<size_t>(number) + 1);
     pending[static_cast<size_t>(number)] = Pending{streamNumber, index};
     numbersOf[streamNumber].push_back(number);
+}
+
+std::vector<int32_t> ObjectStreams::pendingNumbers() const
+{
+    std::vector<int32_t> numbers;
+    for (size_t n = 0; n < pending.size(); ++n) {
+        if (pending[n].stream >= 0)
+            numbers.push_back(static_cast<int32_t>(n));
+    }
+    std::stable_sort(numbers.begin(), numbers.end(), [this](int32_t a, int32_t b) {
+        return pending[static_cast<size_t>(a)].stream < pending[static_cast<size_t>(b)].stream;
+    });
+    return numbers;
 }
 
 void ObjectStreams::load(int32_t number)
@@ -173,7 +186,7 @@ void ObjectStreams::readStream(int32_t streamNumber, PDFXStream &stream)
         stream.releaseDecodedData();
         return;
     }
-    const auto length = static_cast<int64_t>(stream.getDecodedLength());
+    const int64_t length = checkedCast<int64_t>(stream.getDecodedLength()).value_or(0);
     const std::vector<Member> members = readHeader(stream, data, length);
     // Each member's text runs to the next member's start, or to the end.
     std::vector<int64_t> starts;

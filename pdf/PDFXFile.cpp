@@ -3,6 +3,7 @@
 #include "pdf/BodyRepair.h"
 #include "pdf/NumberConversion.h"
 #include "pdf/PDFLexer.h"
+#include "pdf/PDFXIndirectReference.h"
 #include "pdf/PDFXStream.h"
 #include "pdf/PDFXValueCopy.h"
 #include "pdf/ParseContext.h"
@@ -25,6 +26,13 @@
 
 namespace
 {
+
+char *copyName(const char *name)
+{
+    char *copy = new char[std::strlen(name) + 1];
+    std::strcpy(copy, name);
+    return copy;
+}
 
 // Takes a chain of definitions apart into single, owned definitions in chain order.
 std::vector<std::unique_ptr<PDFXObject>> splitChain(PDFXObject *head)
@@ -166,8 +174,11 @@ bool PDFXFile::repairWithPageTree()
             objectStreams = std::make_unique<ObjectStreams>(*this);
         objectStreams->addMembersOf(i, *static_cast<PDFXStream *>(object));
     }
-    if (objectStreams != nullptr)
+    if (objectStreams != nullptr) {
         objectStreams->enabled = true;
+        if (trailers.count() == 0)
+            trailerFromObjectStreams();
+    }
     if (hasPageTree())
         return true;
     dropContents();
@@ -175,6 +186,29 @@ bool PDFXFile::repairWithPageTree()
     fileKey.clear();
     crypt = CryptFilters();
     return false;
+}
+
+void PDFXFile::trailerFromObjectStreams()
+{
+    // Every member is read: the catalog is the last one found.
+    int32_t catalog = -1;
+    for (const int32_t number : objectStreams->pendingNumbers()) {
+        const PDFXObject *object = getObject(number);
+        const PDFXObject *type = object != nullptr ? object->lookup("/Type") : nullptr;
+        if (object != nullptr && object->type == PDFX_DICTIONARY && type != nullptr &&
+            type->getName() != nullptr && std::strcmp(type->getName(), "/Catalog") == 0)
+            catalog = number;
+    }
+    if (catalog < 0)
+        return;
+    auto trailer = std::make_unique<PDFXTrailer>();
+    trailer->dictionary = std::make_unique<PDFXDictionary>();
+    auto root = std::make_unique<PDFXIndirectReference>();
+    root->number = catalog;
+    root->generation = 0;
+    trailer->dictionary->add(copyName("/Root"), root.release());
+    trailer->dictionary->file = this;
+    trailers.add(trailer.release());
 }
 
 void PDFXFile::swapContents(Contents &other)

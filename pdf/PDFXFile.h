@@ -60,6 +60,9 @@ class PDFXFile
     // Reads the document from the objects of its body instead of its
     // sections; true when that gives a page tree, else the file is left empty.
     bool repairWithPageTree();
+    // A trailer whose /Root names the catalog found among the objects of
+    // object streams, after a repair that found no other.
+    void trailerFromObjectStreams();
     // What an open fills in, to be kept aside while a repair is tried.
     struct Contents {
         PDFXObjectArray objects;

@@ -74,14 +74,14 @@ bool readXRefStream(PDFXStream &stream, PDFXXRefTable &table, int64_t &slotBudge
     }
 
     const unsigned char *data = stream.getDecodedData();
-    const int64_t length = data != nullptr ? stream.getDecodedLength() : 0;
+    const size_t length = data != nullptr ? stream.getDecodedLength() : 0;
     if (data == nullptr) {
         stream.releaseDecodedData();
         return false;
     }
     // Entries are only read while whole ones remain, so the counts in /Index
     // and /Size cannot make the loop run longer than the data.
-    const size_t available = length > 0 ? static_cast<size_t>(length) / entrySize : 0;
+    const size_t available = length / entrySize;
     size_t read = 0;
     for (const auto &[first, count] : sections) {
         for (int64_t k = 0; k < count && read < available; ++k, ++read) {

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include <jbig2.h>
 #include <tiffio.h>
 
 namespace
@@ -251,6 +252,57 @@ TEST(NativeWriterTest, Jbig2SegmentsBecomeAStandaloneFile)
     EXPECT_TRUE(standaloneJbig2(globals, std::vector<uint8_t>(page.begin(), page.end() - 1)).empty());
     EXPECT_TRUE(standaloneJbig2(globals, region).empty());
     EXPECT_TRUE(standaloneJbig2(page, page).empty());
+}
+
+void quietJbig2(void *, const char *, Jbig2Severity, uint32_t) {}
+
+void putU32(std::vector<uint8_t> &out, uint32_t v)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(static_cast<uint8_t>(v >> shift));
+}
+
+// A page as a PDF file holds it: page information, then an immediate
+// generic region coded with MMR (the Group 4 rows libtiff made). jbig2dec
+// reads the standalone file to the same rows.
+TEST(NativeWriterTest, Jbig2FileDecodesWithJbig2dec)
+{
+    TempDir dir;
+    const Fax fax = codedFax(dir.file("source.tif"), COMPRESSION_CCITTFAX4, 0);
+    std::vector<uint8_t> page = {0, 0, 0, 0, 48, 0, 1};
+    putU32(page, 19);
+    putU32(page, faxWidth);
+    putU32(page, faxHeight);
+    putU32(page, 0);
+    putU32(page, 0);
+    page.insert(page.end(), {0, 0, 0}); // flags, no striping
+    const std::vector<uint8_t> head = {0, 0, 0, 1, 39, 0, 1};
+    page.insert(page.end(), head.begin(), head.end());
+    putU32(page, static_cast<uint32_t>(17 + 1 + fax.coded.size()));
+    putU32(page, faxWidth);
+    putU32(page, faxHeight);
+    putU32(page, 0);
+    putU32(page, 0);
+    page.push_back(0); // combination operator OR
+    page.push_back(1); // MMR coding
+    page.insert(page.end(), fax.coded.begin(), fax.coded.end());
+
+    const std::vector<uint8_t> file = standaloneJbig2({}, page);
+    ASSERT_FALSE(file.empty());
+    Jbig2Ctx *ctx = jbig2_ctx_new(nullptr, static_cast<Jbig2Options>(0), nullptr, quietJbig2, nullptr);
+    ASSERT_NE(ctx, nullptr);
+    EXPECT_EQ(jbig2_data_in(ctx, file.data(), file.size()), 0);
+    Jbig2Image *image = jbig2_page_out(ctx);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->width, faxWidth);
+    EXPECT_EQ(image->height, faxHeight);
+    for (uint32_t y = 0; y < faxHeight && image->stride >= faxRowBytes; ++y)
+        for (size_t i = 0; i < faxRowBytes; ++i)
+            EXPECT_EQ(image->data[y * image->stride + i] & (i == faxRowBytes - 1 ? 0xf8 : 0xff),
+                      fax.rows[y * faxRowBytes + i])
+                << y << " " << i;
+    jbig2_release_page(ctx, image);
+    jbig2_ctx_free(ctx);
 }
 
 TEST(NativeWriterTest, CmykSamplesBecomeACmykTiff)

@@ -1,14 +1,15 @@
 #!/usr/bin/env python3
 """Writes PDF files made by other tools into the folder given as argument:
-reportlab (Flate RGB image), img2pdf (JPEG, PNG kept with its predictors, and a bilevel TIFF that becomes
-CCITT Group 4 data with /BlackIs1 true), ghostscript (images large enough to
-become XObjects: 8-bit RGB, 1-bit gray, 2- and 4-bit indexed, 4-bit gray and
-RGB, and a gray image in an ICCBased space), qpdf copies encrypted with 40-bit
-RC4 and an empty user password, and two files written here by hand (filters
-RunLength, LZW, ASCIIHex and ASCII85 before Flate, a content array, resources
-inherited from the page tree, a rotated page, nested forms, raw sample data
-that begins with white-space bytes, and an incremental update that replaces an
-image and adds a page). Prints the names of the files it made."""
+reportlab (Flate RGB image), img2pdf (JPEG, PNG kept with its predictors,
+lossless JPEG 2000, and a bilevel TIFF that becomes CCITT Group 4 data with
+/BlackIs1 true), ghostscript (images large enough to become XObjects: 8-bit
+RGB, 1-bit gray, 2- and 4-bit indexed, 4-bit gray and RGB, and a gray image in
+an ICCBased space, and Group 3 fax data without end-of-line codes), qpdf
+copies encrypted with 40-bit RC4 and an empty user password, and three files written here by hand (filters RunLength, LZW,
+ASCIIHex and ASCII85 before Flate, a content array, resources inherited from
+the page tree, a rotated page, nested forms, raw sample data that begins with
+white-space bytes, an incremental update that replaces an image and adds a
+page, and a JBIG2 image coded with MMR). Prints the names of the files it made."""
 import base64
 import binascii
 import os
@@ -129,6 +130,11 @@ ghostscript("ghostscript-depths",
             ps_image(191, 100, 4, palette(16), 1, lambda x, y, c: (x + y * 2) % 16) +
             ps_image(201, 100, 4, "/DeviceGray", 1, lambda x, y, c: (x + y) % 16) +
             ps_image(121, 90, 4, "/DeviceRGB", 3, lambda x, y, c: (x * (c + 1) + y) % 16))
+# Ghostscript's Group 3 fax data: one-dimensional rows without end-of-line
+# codes (the PDF default), ended by a return-to-control pattern.
+ghostscript("ghostscript-g3",
+            "<< /EncodeMonoImages true /MonoImageFilter /CCITTFaxEncode /MonoImageDict << /K 0 >> >> "
+            "setdistillerparams\n" + ps_image(400, 160, 1, "/DeviceGray", 1, lambda x, y, c: (x // 7 + y // 5) % 2))
 ghostscript("ghostscript-icc-gray", ps_image(110, 70, 8, "/DeviceGray", 1, lambda x, y, c: (x * 9 + y * 3) % 256),
             "-sColorConversionStrategy=UseDeviceIndependentColor")
 
@@ -265,6 +271,44 @@ pdf.section(8, first)
 with open(path("handmade-update.pdf"), "wb") as out:
     out.write(pdf.body)
 made.append("handmade-update.pdf")
+
+# JPEG 2000 (lossless, PIL through OpenJPEG) that img2pdf embeds as /JPXDecode.
+for kind, image in (("rgb", small), ("gray", small.convert("L"))):
+    image.save(path("jpx-" + kind + ".jp2"))
+    subprocess.run(["img2pdf", path("jpx-" + kind + ".jp2"), "-o", path("img2pdf-jpx-" + kind + ".pdf")],
+                   check=True, stdout=subprocess.DEVNULL)
+    made.append("img2pdf-jpx-" + kind + ".pdf")
+
+
+def jbig2_segment(number, kind, data):
+    """An embedded JBIG2 segment: no referred segments, page 1."""
+    return number.to_bytes(4, "big") + bytes([kind, 0, 1]) + len(data).to_bytes(4, "big") + data
+
+
+# JBIG2 as scanners write it: a page of one generic region coded with MMR
+# (the Group 4 data of a TIFF that PIL writes).
+scan = Image.new("1", (83, 41), 1)
+scan.putdata([0 if (x // 5 + y // 3) % 3 == 0 or (x - y) % 17 == 0 else 1 for y in range(41) for x in range(83)])
+scan.save(path("jbig2.tif"), compression="group4")
+with Image.open(path("jbig2.tif")) as tif:
+    offset, count = tif.tag_v2[273][0], tif.tag_v2[279][0]
+with open(path("jbig2.tif"), "rb") as raw:
+    raw.seek(offset)
+    mmr = raw.read(count)
+size = (83).to_bytes(4, "big") + (41).to_bytes(4, "big")
+jbig2 = (jbig2_segment(0, 48, size + bytes(8) + bytes(3)) +
+         jbig2_segment(1, 38, size + bytes(8) + bytes([0, 1]) + mmr) + jbig2_segment(2, 49, b""))
+pdf = HandMade()
+pdf.stream(1, b"/Type /XObject /Subtype /Image /Width 83 /Height 41 /ColorSpace /DeviceGray /BitsPerComponent 1 "
+           b"/Filter /JBIG2Decode", jbig2)
+pdf.stream(2, b"", b"q 83 0 0 41 50 50 cm /Im Do Q")
+pdf.add(3, b"<< /Type /Page /Parent 4 0 R /Contents 2 0 R /Resources << /XObject << /Im 1 0 R >> >> >>")
+pdf.add(4, b"<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 612 792] >>")
+pdf.add(5, b"<< /Type /Catalog /Pages 4 0 R >>")
+pdf.section(5)
+with open(path("handmade-jbig2.pdf"), "wb") as out:
+    out.write(pdf.body)
+made.append("handmade-jbig2.pdf")
 
 for name in ["reportlab.pdf", "img2pdf.pdf"]:
     encrypted = "rc4-" + name

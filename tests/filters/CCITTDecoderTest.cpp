@@ -1,6 +1,9 @@
 #include "filters/CCITTDecoder.h"
 
+#include "FaxEncoding.h"
+
 #include "filters/Filter.h"
+#include "pdf/PDFXBoolean.h"
 #include "pdf/PDFXDictionary.h"
 #include "pdf/PDFXName.h"
 #include "pdf/PDFXNumber.h"
@@ -88,7 +91,8 @@ TEST(CCITTDecoderTest, HandWrittenRows)
          EOL + "1000" + "0000001000" + EOL + EOL, // white 3, black 18
          true,
          {0x1F, 0xFF, 0xFF}},
-        {"one-dimensional data needs a leading end-of-line", 0, 6, W2 + B4 + EOL + EOL, false, {}},
+        // End-of-line codes are optional (PDF's /EndOfLine is false unless said).
+        {"one-dimensional data without a leading end-of-line", 0, 6, W2 + B4 + EOL + EOL, true, {0x3F}},
         {"row ending early at an end-of-line fails", 0, 8, EOL + W2 + B4 + EOL, false, {}},
         {"run past the row end fails", 0, 6, EOL + W7 + B4 + EOL, false, {}},
         {"invalid run code fails", 0, 8, EOL + "0000000011111" + EOL, false, {}},
@@ -98,7 +102,7 @@ TEST(CCITTDecoderTest, HandWrittenRows)
          EOL + W2 + B4 + "0000" + EOL + "000" + EOL,
          true,
          {0x3F}},
-        {"empty Group 3 data fails", 0, 8, "", false, {}},
+        {"empty Group 3 data gives no rows", 0, 8, "", true, {}},
         {"rows repeating the row above",
          -1,
          8,
@@ -132,6 +136,100 @@ TEST(CCITTDecoderTest, HandWrittenRows)
     };
     for (const Case &c : cases) {
         const auto params = faxParams(c.k, c.columns);
+        Bytes out;
+        EXPECT_EQ(decode(params.get(), bits(c.code), out), c.ok) << c.name;
+        EXPECT_EQ(out, c.rows) << c.name;
+    }
+}
+
+TEST(CCITTDecoderTest, RowLayoutOptions)
+{
+    const std::string B8 = "000101";
+    struct Case {
+        const char *name;
+        int k;
+        std::vector<std::pair<const char *, double>> numbers; // /Rows, /DamagedRowsBeforeError
+        std::vector<std::pair<const char *, bool>> flags;     // /EndOfLine, /EncodedByteAlign, /EndOfBlock
+        std::string code;
+        bool ok;
+        Bytes rows;
+    };
+    const Case cases[] = {
+        {"Group 3 rows without end-of-line codes",
+         0,
+         {},
+         {},
+         W2 + B4 + W2 + W8 + W0 + B8,
+         true,
+         {0x3C, 0x00, 0xFF}},
+        {"mixed rows without end-of-line codes",
+         1,
+         {},
+         {},
+         "1" + W2 + B4 + W2 + "0" + V0 + V0 + V0,
+         true,
+         {0x3C, 0x3C}},
+        {"end-of-line codes said and given",
+         0,
+         {},
+         {{"/EndOfLine", true}},
+         EOL + W2 + B4 + W2 + EOL + W8 + EOL + EOL,
+         true,
+         {0x3C, 0x00}},
+        {"byte-aligned Group 3 rows",
+         0,
+         {},
+         {{"/EncodedByteAlign", true}},
+         W2 + B4 + W2 + "00000" + W8 + "000" + W0 + B8,
+         true,
+         {0x3C, 0x00, 0xFF}},
+        {"byte-aligned Group 4 rows",
+         -1,
+         {},
+         {{"/EncodedByteAlign", true}},
+         H + W2 + B4 + V0 + "00000" + V0 + V0 + V0 + "00000" + EOL + EOL,
+         true,
+         {0x3C, 0x3C}},
+        {"rows without end of block stop at /Rows",
+         -1,
+         {{"/Rows", 1}},
+         {{"/EndOfBlock", false}},
+         H + W2 + B4 + V0 + V0 + V0 + V0,
+         true,
+         {0x3C}},
+        {"end of block overrides /Rows",
+         -1,
+         {{"/Rows", 1}},
+         {},
+         H + W2 + B4 + V0 + V0 + V0 + V0 + EOL + EOL,
+         true,
+         {0x3C, 0x3C}},
+        // The second row runs past its end; with one damaged row allowed it is
+        // kept up to the damage, white after it, and the third row follows.
+        {"a damaged row tolerated",
+         0,
+         {{"/DamagedRowsBeforeError", 1}},
+         {},
+         EOL + W2 + B4 + W2 + EOL + W7 + B4 + EOL + W8 + EOL + EOL,
+         true,
+         {0x3C, 0x00, 0x00}},
+        {"damage beyond the tolerance keeps the rows before it",
+         0,
+         {},
+         {},
+         EOL + W2 + B4 + W2 + EOL + W7 + B4 + EOL + W8 + EOL + EOL,
+         true,
+         {0x3C}},
+    };
+    for (const Case &c : cases) {
+        auto params = faxParams(c.k, 8);
+        for (const auto &[name, value] : c.numbers)
+            params->add(key(name), new PDFXNumber(value));
+        for (const auto &[name, value] : c.flags) {
+            auto *flag = new PDFXBoolean;
+            flag->value = value ? 1 : 0;
+            params->add(key(name), flag);
+        }
         Bytes out;
         EXPECT_EQ(decode(params.get(), bits(c.code), out), c.ok) << c.name;
         EXPECT_EQ(out, c.rows) << c.name;
@@ -330,6 +428,22 @@ TEST(CCITTDecoderTest, MatchesLibtiff)
             expectRows(out, reference, columns, name);
         }
     }
+}
+
+TEST(CCITTDecoderTest, ModifiedHuffmanRowsFromLibtiff)
+{
+    // libtiff's CCITT RLE: one-dimensional rows, no end-of-line codes, each
+    // row starting on a byte boundary (/K 0 /EncodedByteAlign true).
+    const Image image = sampleImage(333);
+    const Bytes raw = faxEncode(image.rows, image.columns, COMPRESSION_CCITTRLE);
+    ASSERT_FALSE(raw.empty());
+    auto params = faxParams(0, image.columns);
+    auto *align = new PDFXBoolean;
+    align->value = 1;
+    params->add(key("/EncodedByteAlign"), align);
+    Bytes out;
+    ASSERT_TRUE(decode(params.get(), raw, out));
+    expectRows(out, image.rows, image.columns, "modified Huffman");
 }
 
 TEST(CCITTDecoderTest, DecodeRowStaysInsideTheRoomItIsGiven)

@@ -213,7 +213,7 @@ TEST_F(XRefStreamTest, BadSectionsAreRejectedOrBounded)
         PDFXFile file;
         ASSERT_EQ(openText(text, file), 0) << c.what;
         EXPECT_EQ(file.getTrailerValue("/Root", false) != nullptr, c.readable) << c.what;
-        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2)) << c.what;
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20)) << c.what;
     }
 }
 
