@@ -1,7 +1,9 @@
 #include "app/ParallelExtractor.h"
 
+#include "app/NativeImageSource.h"
 #include "app/OutputNames.h"
 #include "app/writers/ImageSaver.h"
+#include "app/writers/NativeWriter.h"
 #include "content/xmlImage.h"
 #include "extract/ImageToBitmap.h"
 #include "extract/pdfDocument.h"
@@ -105,6 +107,19 @@ std::string describeImage(const pdfImage &image)
            padded(rounded(record.vres), 5, true);
 }
 
+// NATIVE for an image without a stored form of its own: PNG at the bitmap's
+// depth (palette depths keep colours that fit exactly), with alpha when the
+// image has a mask.
+ImageFileFormat losslessPng(const Bitmap &bitmap)
+{
+    int bits = 24;
+    if (!bitmap.alpha.empty())
+        bits = 32;
+    else if (bitmap.bitCount() <= 8)
+        bits = bitmap.bitCount();
+    return {ImageFamily::PNG, bits, 100};
+}
+
 enum class Kind { image, fileFailure, entryEnd };
 enum class Stage { waiting, converted, named, finished };
 
@@ -118,9 +133,10 @@ struct Item {
     int number = 0; // the image's number, once handed out
     Stage stage = Stage::waiting;
     bool converts = false;
-    std::string failure; // set when the step failed
-    std::string name;    // the image's output name, once handed out
-    std::string columns; // --list: the image's description
+    std::string failure;   // set when the step failed
+    std::string extension; // of the image's file
+    std::string name;      // the image's output name, once handed out
+    std::string columns;   // --list: the image's description
 };
 
 Item makeItem(Kind kind, size_t entry)
@@ -302,29 +318,45 @@ class Run
         pdfImage *image = nullptr;
         std::string failure;
         std::string columns;
+        NativeImage native;
+        NativeKind nativeKind = NativeKind::None;
+        std::string extension(format_.extension);
+        ImageFileFormat fileFormat = format_.fileFormat(100);
         try {
             image = findImage(own, copy, failure);
-            if (image != nullptr) {
+            if (image != nullptr && format_.native && nativeImageOf(*image, native))
+                nativeKind = chooseNative(native);
+            if (nativeKind != NativeKind::None) {
+                // Written as stored, without decoding.
+                extension = nativeExtension(nativeKind);
+            } else if (image != nullptr) {
+                native = NativeImage();
                 int status = noData;
                 bitmap = imageToBitmap(*image, 1.0, &status);
-                if (bitmap == nullptr) {
+                if (bitmap == nullptr)
                     failure = conversionFailure(status);
-                    image->releaseData();
-                } else if (request_.list) {
-                    columns = describeImage(*image);
-                }
+                else if (format_.native)
+                    fileFormat = losslessPng(*bitmap);
             }
+            if (image != nullptr && failure.empty() && request_.list)
+                columns = describeImage(*image);
+            // The bitmap and the native record hold what the writers need.
+            if (image != nullptr)
+                image->releaseData();
         } catch (...) {
             bitmap.reset();
+            nativeKind = NativeKind::None;
             failure = "image cannot be converted";
         }
+        const bool converts = bitmap != nullptr || nativeKind != NativeKind::None;
 
         std::string name;
         {
             std::unique_lock<std::mutex> lock(mutex_);
             Item &item = at(sequence);
             item.stage = Stage::converted;
-            item.converts = bitmap != nullptr;
+            item.converts = converts;
+            item.extension = std::move(extension);
             item.failure = failure;
             item.columns = std::move(columns);
             advance();
@@ -337,17 +369,17 @@ class Run
         }
 
         bool written = true;
-        if (bitmap != nullptr && !request_.list) {
+        if (converts && !request_.list) {
             ensureFolder(folder_);
             try {
-                written = saveImage(*bitmap, name, format_.fileFormat(100));
+                written = nativeKind != NativeKind::None ? writeNative(native, nativeKind, name)
+                                                         : saveImage(*bitmap, name, fileFormat);
             } catch (...) {
                 written = false;
             }
         }
         bitmap.reset();
-        if (image != nullptr)
-            image->releaseData();
+        native = NativeImage();
 
         std::unique_lock<std::mutex> lock(mutex_);
         Item &item = at(sequence);
@@ -398,7 +430,7 @@ class Run
             if (item.stage == Stage::converted && item.converts) {
                 const std::string base = request_.outputBaseName ? *request_.outputBaseName
                                                                  : baseNameOf(entries_[item.entry].name);
-                item.name = names_.claim(folder_, base, counter_, format_.extension);
+                item.name = names_.claim(folder_, base, counter_, item.extension);
                 item.number = counter_;
                 ++counter_;
                 item.stage = Stage::named;

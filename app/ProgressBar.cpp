@@ -1,5 +1,7 @@
 #include "app/ProgressBar.h"
 
+#include <cmath>
+
 namespace
 {
 
@@ -43,7 +45,7 @@ std::string ProgressBar::render(const ProgressCounts &counts, double elapsed)
         elapsed > 0.0 ? static_cast<long>(static_cast<double>(counts.imagesDone) * 10.0 / elapsed) : 0;
     text += std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " images/s, ";
     if (counts.filesDone > 0 && counts.filesDone < counts.filesTotal)
-        text += clockText(static_cast<long>(elapsed * (1.0 - fraction) / fraction + 0.5)) + " left";
+        text += clockText(std::lround(elapsed * (1.0 - fraction) / fraction)) + " left";
     else if (counts.filesDone >= counts.filesTotal)
         text += "done";
     else

@@ -3,6 +3,7 @@
 // against our encoder with libdeflate or zlib and a fixed or adaptive row
 // filter. Each result reports the file size relative to the earlier writer's
 // ("ratio") so speed and size can be read side by side.
+#include "app/writers/ImageBandSaver.h"
 #include "app/writers/PngEncoder.h"
 
 #include <benchmark/benchmark.h>
@@ -20,6 +21,7 @@
 
 #include <jpeglib.h>
 #include <png.h>
+#include <sys/resource.h>
 
 namespace
 {
@@ -286,8 +288,57 @@ template <typename Write> void measure(benchmark::State &state, const std::strin
     state.counters["ratio"] = double(size) / double(baselineSize(name));
 }
 
+long peakKilobytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// An 8000 x 8000 photo-like PNG24 written in bands of 64 rows, as the batch
+// streams a large image: the peak memory (run this benchmark on its own, the
+// figure is the process's) stays near a band's, not the image's 192 MB.
+void largeImageInBands(benchmark::State &state)
+{
+    constexpr int32_t side = 8000;
+    constexpr int32_t bandRows = 64;
+    const std::string path = "/tmp/vextrel-png-bench-large.png";
+    BitmapInfoHeader header;
+    header.width = side;
+    header.height = bandRows;
+    header.bitCount = 24;
+    auto band = Bitmap::create(header);
+    const long before = peakKilobytes();
+    for (auto _ : state) {
+        ImageBandSaver saver;
+        if (!saver.begin(path, ImageFileFormat{ImageFamily::PNG, 24, 100}, side, side)) {
+            state.SkipWithError("begin failed");
+            break;
+        }
+        for (int32_t top = 0; top < side; top += bandRows) {
+            for (int32_t y = 0; y < bandRows; ++y) {
+                uint8_t *row = band->row(y);
+                for (int32_t x = 0; x < side; ++x) {
+                    const int32_t v = (x + top + y) / 40 + ((x * 31 + y * 17) & 7);
+                    row[3 * x] = static_cast<uint8_t>(v);
+                    row[3 * x + 1] = static_cast<uint8_t>(v * 3);
+                    row[3 * x + 2] = static_cast<uint8_t>(255 - v);
+                }
+            }
+            saver.writeRows(*band);
+        }
+        if (!saver.finish())
+            state.SkipWithError("finish failed");
+    }
+    state.counters["peak_MB_added"] = double(peakKilobytes() - before) / 1024.0;
+    std::remove(path.c_str());
+}
+
 void registerAll()
 {
+    benchmark::RegisterBenchmark("large_8000x8000_png24_in_bands", largeImageInBands)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
     for (const char *name : {"photo", "jpeg", "scan", "graphic", "gray"}) {
         const std::string n = name;
         for (int level : {6, 3, 2})
@@ -316,6 +367,9 @@ void registerAll()
         variant("libdeflate_l6_adaptive", E::Libdeflate, 6, PngFilterChoice::Adaptive, 2);
         variant("libdeflate_l6_paeth", E::Libdeflate, 6, PngFilterChoice::Paeth, 2);
         variant("libdeflate_l6_up", E::Libdeflate, 6, PngFilterChoice::Up, 2);
+        variant("libdeflate_l7_adaptive", E::Libdeflate, 7, PngFilterChoice::Adaptive, 2);
+        variant("libdeflate_l8_adaptive", E::Libdeflate, 8, PngFilterChoice::Adaptive, 2);
+        variant("libdeflate_l9_adaptive", E::Libdeflate, 9, PngFilterChoice::Adaptive, 2);
         variant("libdeflate_l10_adaptive", E::Libdeflate, 10, PngFilterChoice::Adaptive, 2);
         variant("zlib_z6_adaptive_stream", E::Zlib, 6, PngFilterChoice::Adaptive, 2);
         variant("zlib_z4_adaptive", E::Zlib, 4, PngFilterChoice::Adaptive, 2);

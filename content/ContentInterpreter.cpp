@@ -10,6 +10,7 @@
 #include "content/OperandWindow.h"
 #include "content/PdfValue.h"
 #include "content/SaveStack.h"
+#include "content/StringToken.h"
 #include "content/TextOperand.h"
 #include "content/XObjectDrawing.h"
 #include "content/textState.h"
@@ -19,9 +20,11 @@
 #include "pdf/PDFXStream.h"
 #include "pdf/PdfText.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <new>
@@ -112,6 +115,8 @@ enum class Op : uint8_t {
     Clip,
     Segment,
     EndPath,
+    GraphicsState,
+    NextLineShow,
 };
 
 // The operator of the table that token names, by exact comparison.
@@ -154,6 +159,9 @@ Op lookupOperator(const char *t, size_t length)
             return Op::Segment;
         case 'n':
             return Op::EndPath;
+        case '\'':
+        case '"':
+            return Op::NextLineShow;
         default:
             return Op::None;
         }
@@ -214,6 +222,8 @@ Op lookupOperator(const char *t, size_t length)
             return Op::ImageData;
         if (t[0] == 'D' && t[1] == 'o')
             return Op::Draw;
+        if (t[0] == 'g' && t[1] == 's')
+            return Op::GraphicsState;
         if (t[0] == 's' && t[1] == 'h')
             return Op::EndPath;
         return Op::None;
@@ -260,6 +270,7 @@ class ContentRun
         fillColor.setValues(&white);
         strokeColor.setSpace(COLORSPACE_DEVICEGRAY, 0);
         strokeColor.setValues(&white);
+        std::memcpy(startMatrix, matrix, sizeof startMatrix);
     }
 
     void run(const char *content, size_t length);
@@ -275,6 +286,11 @@ class ContentRun
     void paint(bool stroke, bool fill);
     void deviceColor(xmlColor &color, PDFXObject *&tint, uint8_t kind);
     void drawInlineImage();
+    void paintPattern(const xmlColor &color);
+    void setSoftMask();
+    void selectType3Font(PDFXObject *font);
+    void showGlyphs(const std::string &codes);
+    void trackShownStrings(const char *token);
     double flatnessArgument() const { return clipActive && clipSegments > 0 ? flatness : -1.0; }
     double strokeWidth() const { return std::sqrt(std::abs(ctm[0] * ctm[3] - ctm[1] * ctm[2])) * lineWidth; }
 
@@ -308,14 +324,27 @@ class ContentRun
     double flatness = -1.0;
     textState text;
     SaveStack saved;
+    // The matrix at the start of the run: the space patterns are placed in.
+    double startMatrix[6];
+    // The font of the last Tf when it is a Type 3 font, whose glyph procedures
+    // the text showing operators run; the string bytes of the last array.
+    PDFXObject *type3Font = nullptr;
+    PDFXObject *glyphProcedures = nullptr;
+    const char *glyphNames[256] = {};
+    double type3Matrix[6] = {0.001, 0, 0, 0.001, 0, 0};
+    PageResources type3Resources;
+    std::string shownStrings;
+    bool inShownArray = false;
 };
 
 void ContentRun::run(const char *content, size_t length)
 {
     ContentTokenizer tokens(content, length);
     tokenizer = &tokens;
-    while (const char *next = tokens.next()) {
-        handle(window.stage(next));
+    const char *start = nullptr;
+    size_t size = 0;
+    while (tokens.next(start, size)) {
+        handle(window.stage(start, size));
         window.commit();
     }
     tokenizer = nullptr;
@@ -324,6 +353,8 @@ void ContentRun::run(const char *content, size_t length)
 void ContentRun::handle(char *token)
 {
     const size_t length = std::strlen(token);
+    if (type3Font != nullptr)
+        trackShownStrings(token);
     if (length == 2 && token[0] == 'T' && token[1] == 'm') {
         setTextScale();
         return;
@@ -389,6 +420,14 @@ void ContentRun::setFont()
     if (name[0] != '\0')
         decodeName(name, name);
     fontName = name;
+    PDFXObject *fontDictionary = fonts != nullptr ? asDictionary(lookupResolved(file, fonts, name)) : nullptr;
+    const PDFXObject *subtype = lookupResolved(file, fontDictionary, "/Subtype");
+    const char *subtypeName = subtype != nullptr ? subtype->getName() : nullptr;
+    const bool isType3 = subtypeName != nullptr && std::strcmp(subtypeName, "/Type3") == 0;
+    if (isType3 && fontDictionary != type3Font)
+        selectType3Font(fontDictionary);
+    else if (!isType3)
+        type3Font = nullptr;
     if (words != nullptr) {
         PDFXObject *font =
             fonts != nullptr ? asDictionary(lookupResolved(file, fonts, fontName.c_str())) : nullptr;
@@ -413,6 +452,10 @@ void ContentRun::collect(const char *token, bool replace)
 
 void ContentRun::showText(const char *token, size_t length)
 {
+    if (type3Font != nullptr)
+        showGlyphs(token[length - 1] == 'j' ? stringTokenBytes(window.text(6)) : shownStrings);
+    if (renderMode == 0 || renderMode == 2 || renderMode == 4 || renderMode == 6)
+        paintPattern(fillColor);
     if (records.texts != nullptr)
         recordText();
     if (words != nullptr) {
@@ -448,6 +491,10 @@ void ContentRun::recordText()
 void ContentRun::paint(bool stroke, bool fill)
 {
     segmentCount = 0;
+    if (fill)
+        paintPattern(fillColor);
+    if (stroke)
+        paintPattern(strokeColor);
     if (records.arts == nullptr)
         return;
     std::unique_ptr<xmlStroke> strokePaint;
@@ -457,6 +504,103 @@ void ContentRun::paint(bool stroke, bool fill)
     if (fill)
         fillPaint = std::make_unique<xmlFill>(fillColor);
     addArt(*records.arts, std::make_unique<xmlArt>(std::move(strokePaint), std::move(fillPaint)));
+}
+
+void ContentRun::paintPattern(const xmlColor &color)
+{
+    if (color.kind != COLORSPACE_PATTERN || color.name == nullptr || resources.patterns == nullptr)
+        return;
+    const std::string name = std::string("/") + color.name.get();
+    PDFXStream *pattern = asStream(lookupResolved(file, resources.patterns, name.c_str()));
+    double type = 0;
+    if (pattern == nullptr || !readNumber(file, pattern->lookup("/PatternType"), type) || type != 1 ||
+        !nesting.firstUse(pattern))
+        return;
+    // A pattern's /Matrix maps its cell into the space the content started in.
+    double cellMatrix[6];
+    std::memcpy(cellMatrix, startMatrix, sizeof cellMatrix);
+    drawForm(file, pattern, resources, cellMatrix, records, nesting);
+}
+
+void ContentRun::setSoftMask()
+{
+    char *name = window.text(6);
+    if (name[0] != '\0')
+        decodeName(name, name);
+    PDFXObject *state = asDictionary(lookupResolved(file, resources.extGStates, name));
+    PDFXObject *mask = asDictionary(lookupResolved(file, state, "/SMask"));
+    PDFXStream *group = asStream(lookupResolved(file, mask, "/G"));
+    if (group == nullptr)
+        return;
+    // The mask's group is drawn in the space current when the state is set.
+    double maskMatrix[6];
+    std::memcpy(maskMatrix, ctm, sizeof maskMatrix);
+    drawForm(file, group, resources, maskMatrix, records, nesting);
+}
+
+void ContentRun::selectType3Font(PDFXObject *font)
+{
+    type3Font = font;
+    std::fill(std::begin(glyphNames), std::end(glyphNames), nullptr);
+    glyphProcedures = asDictionary(lookupResolved(file, font, "/CharProcs"));
+    if (glyphProcedures == nullptr)
+        return;
+    // /Differences: a code, then the glyph names of it and of the codes after it.
+    const PDFXArray *differences =
+        asArray(lookupResolved(file, asDictionary(lookupResolved(file, font, "/Encoding")), "/Differences"));
+    double code = -1;
+    for (int32_t i = 0; i < arrayCount(differences); ++i) {
+        const PDFXObject *item = arrayEntry(file, differences, i);
+        if (item != nullptr && item->type == PDFX_NUMBER) {
+            code = item->getNumber();
+        } else if (item != nullptr && item->type == PDFX_NAME) {
+            if (code >= 0 && code < 256)
+                glyphNames[static_cast<int>(code)] = item->getName();
+            code += 1;
+        }
+    }
+    for (double &value : type3Matrix)
+        value = 0.0;
+    type3Matrix[0] = type3Matrix[3] = 0.001;
+    readMatrix(file, lookupResolved(file, font, "/FontMatrix"), type3Matrix);
+    type3Resources = findResources(file, font);
+    if (type3Resources.dictionary == nullptr)
+        type3Resources = resources;
+}
+
+void ContentRun::showGlyphs(const std::string &codes)
+{
+    if (glyphProcedures == nullptr)
+        return;
+    for (const char byte : codes) {
+        const char *glyph = glyphNames[static_cast<unsigned char>(byte)];
+        PDFXStream *procedure =
+            glyph != nullptr ? asStream(lookupResolved(file, glyphProcedures, glyph)) : nullptr;
+        if (procedure == nullptr || !nesting.firstUse(procedure))
+            continue;
+        // Glyph space: the font matrix at the text size, in the current space.
+        double glyphMatrix[6];
+        std::memcpy(glyphMatrix, ctm, sizeof glyphMatrix);
+        const double size = fontSize * textScale;
+        const double sizeMatrix[6] = {size, 0, 0, size, 0, 0};
+        concatMatrix(glyphMatrix, sizeMatrix);
+        concatMatrix(glyphMatrix, type3Matrix);
+        nesting.enterGlyph();
+        drawForm(file, procedure, type3Resources, glyphMatrix, records, nesting);
+        nesting.leaveGlyph();
+    }
+}
+
+void ContentRun::trackShownStrings(const char *token)
+{
+    if (token[0] == '[' && token[1] == '\0') {
+        shownStrings.clear();
+        inShownArray = true;
+    } else if (token[0] == ']' && token[1] == '\0') {
+        inShownArray = false;
+    } else if (inShownArray && (token[0] == '(' || (token[0] == '<' && token[1] != '<'))) {
+        shownStrings += stringTokenBytes(token);
+    }
 }
 
 void ContentRun::deviceColor(xmlColor &color, PDFXObject *&tint, uint8_t kind)
@@ -475,7 +619,7 @@ void ContentRun::drawInlineImage()
     if (stream == nullptr)
         return;
     std::unique_ptr<xmlImage> image = describeImage(file, stream.get(), nullptr, ctm, fillColor);
-    if (image == nullptr)
+    if (image == nullptr || (image->imageMask && nesting.insideGlyph()))
         return;
     image->ownedStream = std::move(stream);
     const double clipFlatness = flatnessArgument();
@@ -618,6 +762,13 @@ void ContentRun::handleOperator(Op op)
         drawXObject(file, resources, name, ctm, flatnessArgument(), fillColor, records, nesting);
         return;
     }
+    case Op::GraphicsState:
+        setSoftMask();
+        return;
+    case Op::NextLineShow:
+        if (type3Font != nullptr)
+            showGlyphs(stringTokenBytes(window.text(6)));
+        return;
     case Op::Flatness:
         flatness = window.number(6);
         return;

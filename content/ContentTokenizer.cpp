@@ -49,17 +49,27 @@ const char *stringEnd(const char *start, const char *end)
 
 char *ContentTokenizer::next()
 {
+    const char *start = nullptr;
+    size_t length = 0;
+    if (!next(start, length))
+        return nullptr;
+    token.assign(start, length);
+    return token.data();
+}
+
+bool ContentTokenizer::next(const char *&start, size_t &length)
+{
     for (;;) {
         while (cursor < end && isContentSpace(*cursor))
             ++cursor;
         if (cursor >= end)
-            return nullptr;
+            return false;
         if (*cursor != '%')
             break;
         while (cursor < end && *cursor != '\r' && *cursor != '\n')
             ++cursor;
     }
-    const char *start = cursor;
+    start = cursor;
     const char c = *cursor;
     if (c == '(') {
         cursor = stringEnd(cursor, end);
@@ -82,8 +92,8 @@ char *ContentTokenizer::next()
         while (cursor < end && !isContentSpace(*cursor) && !isContentDelimiter(*cursor))
             ++cursor;
     }
-    token.assign(start, cursor);
-    return token.data();
+    length = static_cast<size_t>(cursor - start);
+    return true;
 }
 
 void ContentTokenizer::skipInlineImageData()

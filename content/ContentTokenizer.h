@@ -19,6 +19,8 @@ class ContentTokenizer
     // when the content is exhausted. A token that holds a zero byte (inside a
     // string) reads as text up to it.
     char *next();
+    // The same without the copy: the token's bytes in the content text.
+    bool next(const char *&start, size_t &length);
 
     // Skips the data of an inline image that follows its ID operator: the
     // bytes up to an EI that stands between white space (or at the end). The

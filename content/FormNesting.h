@@ -1,11 +1,13 @@
 // FormNesting: the form XObjects on the current drawing path of one content
-// run, and the work spent interpreting forms. It stops a form that draws
+// run, the work spent interpreting forms, and the pattern cells and glyph
+// procedures already run. It stops a form that draws
 // itself (directly or through others), nesting beyond a sane depth, and forms
 // that draw each other so often that the work multiplies without end.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
+#include <unordered_set>
 #include <vector>
 
 class PDFXStream;
@@ -34,6 +36,21 @@ class FormNesting
         if (!path.empty())
             path.pop_back();
     }
+    // True the first time content (a pattern cell, a glyph procedure) is met
+    // on this page: content that may be painted thousands of times, and whose
+    // images are found the first time, runs once.
+    bool firstUse(const PDFXStream *content) { return used.insert(content).second; }
+
+    // Glyph procedures of Type 3 fonts being run around this point; the
+    // stencil masks they draw are the glyphs' shapes, not pictures.
+    void enterGlyph() { ++glyphDepth; }
+    void leaveGlyph()
+    {
+        if (glyphDepth > 0)
+            --glyphDepth;
+    }
+    bool insideGlyph() const { return glyphDepth > 0; }
+
     // Whether content is being run inside a form.
     bool insideForm() const { return !path.empty(); }
 
@@ -50,5 +67,7 @@ class FormNesting
 
   private:
     std::vector<const PDFXStream *> path;
+    std::unordered_set<const PDFXStream *> used;
+    size_t glyphDepth = 0;
     size_t spent = 0;
 };

@@ -4,6 +4,7 @@
 // number 0.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -27,6 +28,11 @@ class OperandWindow
     char *stage(const char *token)
     {
         slots[size].assign(token);
+        return slots[size].data();
+    }
+    char *stage(const char *token, size_t length)
+    {
+        slots[size].assign(token, length);
         return slots[size].data();
     }
     void commit();

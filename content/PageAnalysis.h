@@ -33,7 +33,8 @@ struct PageAnalysis {
 };
 
 // Runs the page's /Contents from the page's rotation (rounded to whole
-// degrees; quarter turns exact) with its inherited resources, building the
-// images and the lists that kinds asks for. False, with nothing built, when
-// the page has no /Contents.
+// degrees; quarter turns exact) with its inherited resources, then the normal
+// appearance of each visible annotation, building the images and the lists
+// that kinds asks for. False, with nothing built, when the page has neither
+// /Contents nor /Annots.
 bool analysePage(PDFXFile *file, PDFXDictionary *page, uint8_t kinds, PageAnalysis &analysis);

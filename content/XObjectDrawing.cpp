@@ -27,6 +27,10 @@ void drawXObject(PDFXFile *file, const PageResources &callerResources, const cha
 
     if (std::strcmp(kind, "/Image") == 0) {
         std::unique_ptr<xmlImage> image = describeImage(file, stream, name, ctm, fillColor);
+        // A stencil mask in a glyph procedure is the glyph's shape (bitmap
+        // fonts such as TeX's), part of the text rather than a picture.
+        if (image == nullptr || (image->imageMask && nesting.insideGlyph()))
+            return;
         if (flatnessArgument >= 0.0)
             image->flatness = flatnessArgument;
         addImage(records.images, std::move(image));

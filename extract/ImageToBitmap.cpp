@@ -296,10 +296,11 @@ bool decodeIsDefault(const std::vector<double> &decode, const ColorConverter &co
 {
     if (decode.empty())
         return true;
-    if (decode.size() < static_cast<size_t>(2 * components))
+    if (decode.size() < 2 * static_cast<size_t>(components))
         return false;
     for (int i = 0; i < components; ++i) {
-        if (decode[2 * i] != converter.rangeLow(i) || decode[2 * i + 1] != converter.rangeHigh(i))
+        const size_t at = 2 * static_cast<size_t>(i);
+        if (decode[at] != converter.rangeLow(i) || decode[at + 1] != converter.rangeHigh(i))
             return false;
     }
     return true;
@@ -310,10 +311,11 @@ ComponentMap componentMap(const std::vector<double> &decode, const ColorConverte
 {
     ComponentMap map{};
     const double top = std::ldexp(1.0, bits) - 1.0;
-    const bool given = decode.size() >= static_cast<size_t>(2 * components);
+    const bool given = decode.size() >= 2 * static_cast<size_t>(components);
     for (int i = 0; i < components; ++i) {
-        const double low = given ? decode[2 * i] : converter.rangeLow(i);
-        const double high = given ? decode[2 * i + 1] : converter.rangeHigh(i);
+        const size_t at = 2 * static_cast<size_t>(i);
+        const double low = given ? decode[at] : converter.rangeLow(i);
+        const double high = given ? decode[at + 1] : converter.rangeHigh(i);
         map.low[i] = low;
         map.step[i] = (high - low) / top;
     }
@@ -467,7 +469,7 @@ std::vector<uint8_t> gridAlpha(ImageSource &image, const Samples &in, int64_t w,
         return alpha;
     }
     const std::vector<int32_t> key = image.getColorKey();
-    if (key.size() < static_cast<size_t>(2 * components) || components > maxComponents)
+    if (key.size() < 2 * static_cast<size_t>(components) || components > maxComponents)
         return {};
     std::vector<uint8_t> alpha(cells, 255);
     const auto n = static_cast<uint64_t>(components);
@@ -479,7 +481,7 @@ std::vector<uint8_t> gridAlpha(ImageSource &image, const Samples &in, int64_t w,
             for (int j = 0; j < components && inside; ++j) {
                 const auto raw = static_cast<int64_t>(
                     rawSample(in, start, satAdd(satMul(static_cast<uint64_t>(x), n), j), bits));
-                inside = raw >= key[static_cast<size_t>(2 * j)] && raw <= key[static_cast<size_t>(2 * j + 1)];
+                inside = raw >= key[2 * static_cast<size_t>(j)] && raw <= key[2 * static_cast<size_t>(j) + 1];
             }
             if (inside)
                 alpha[static_cast<size_t>(y * w + x)] = 0;
@@ -572,20 +574,6 @@ std::unique_ptr<Bitmap> imageToBitmap(ImageSource &image, double scale, int *err
     if (!(bits == 8 || packedDepth) || (indexed && bits == 16) || sampleComponents > maxComponents) {
         report(errorSlot, IMAGETOBITMAP_UNSUPPORTED);
         return nullptr;
-    }
-
-    // Opacity, and the matte colour a soft mask was premultiplied with.
-    std::vector<double> matte;
-    std::vector<uint8_t> alpha;
-    const bool gridFits =
-        w > 0 && h > 0 && satMul(static_cast<uint64_t>(w), static_cast<uint64_t>(h)) <= Bitmap::maxPixelBytes;
-    std::vector<unsigned char> colourOnly;
-    if (info.alphaFollows && gridFits && (bits == 8 || bits == 16))
-        alpha = splitAlpha(samples, w, h, sampleComponents, bits, colourOnly);
-    if (!stencil && gridFits) {
-        std::vector<uint8_t> fromMask = gridAlpha(image, samples, w, h, sampleComponents, bits, matte);
-        if (!fromMask.empty())
-            alpha = std::move(fromMask);
     }
 
     // The device spaces with their default decoding keep their direct row
@@ -685,6 +673,21 @@ std::unique_ptr<Bitmap> imageToBitmap(ImageSource &image, double scale, int *err
             report(errorSlot, IMAGETOBITMAP_NO_MEMORY);
             return nullptr;
         }
+    }
+
+    // Opacity, and the matte colour a soft mask was premultiplied with; the
+    // grid's size has passed the checks above.
+    std::vector<double> matte;
+    std::vector<uint8_t> alpha;
+    const bool gridFits =
+        w > 0 && h > 0 && satMul(static_cast<uint64_t>(w), static_cast<uint64_t>(h)) <= Bitmap::maxPixelBytes;
+    std::vector<unsigned char> colourOnly;
+    if (info.alphaFollows && gridFits && (bits == 8 || bits == 16))
+        alpha = splitAlpha(samples, w, h, sampleComponents, bits, colourOnly);
+    if (!stencil && gridFits) {
+        std::vector<uint8_t> fromMask = gridAlpha(image, samples, w, h, sampleComponents, bits, matte);
+        if (!fromMask.empty())
+            alpha = std::move(fromMask);
     }
 
     BitmapInfoHeader header;

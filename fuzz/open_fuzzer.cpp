@@ -1,6 +1,9 @@
 // Opens arbitrary bytes as a PDF document and reads every value it holds:
-// every object and its older definitions, every string, name and number, and
-// the dictionaries of the trailers and streams. Stream data is not decoded.
+// every object and its older definitions (those of object streams included),
+// every string, name and number, and the dictionaries of the trailers and
+// streams. Stream data is only decoded where opening needs it (cross-reference
+// and object streams).
+#include "filters/FilterDecoder.h"
 #include "pdf/PDFXArray.h"
 #include "pdf/PDFXDictionary.h"
 #include "pdf/PDFXFile.h"
@@ -104,11 +107,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     const std::string path = "/proc/self/fd/" + std::to_string(memoryFile());
     PDFXFile file;
+    file.decoder = &FilterDecoder::standard();
     if (file.open(path.c_str()) != 0)
         return 0;
     for (const char *key : {"/Root", "/Info", "/Encrypt", "/ID", "/Size", "/Prev"})
         (void)file.getTrailerValue(key, true);
-    for (int32_t i = -1; i <= file.objects.last + 1; ++i) {
+    // Objects of object streams may have numbers beyond the body's.
+    int32_t highest = file.objects.last + 1;
+    for (int32_t i = 0; i <= file.trailers.last; ++i) {
+        const PDFXTrailer *trailer = file.trailers.at(i);
+        if (trailer != nullptr && trailer->xref != nullptr && trailer->xref->last >= highest)
+            highest = trailer->xref->last + 1;
+    }
+    for (int32_t i = -1; i <= highest; ++i) {
         for (PDFXObject *definition = file.getObject(i); definition != nullptr;
              definition = definition->nextRevision.get())
             walk(file, definition);

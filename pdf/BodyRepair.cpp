@@ -44,8 +44,9 @@ bool repairFromBody(PDFXFile &file)
     context.singleValue = true;
 
     std::unique_ptr<PDFXDictionary> trailer;
-    int32_t trailerAt = -1;
+    int64_t trailerAt = -1;
     int32_t catalog = -1;
+    bool objectStreamFound = false;
 
     TokenValue token;
     int code = scanner.nextToken(token);
@@ -67,8 +68,8 @@ bool repairFromBody(PDFXFile &file)
                     trailerAt = header.tokenOffset;
                 }
             } else if (header.first >= 0 && header.first <= kMaxObjectNumber) {
-                value->number = header.first;
-                value->generation = header.second;
+                value->number = static_cast<int32_t>(header.first);
+                value->generation = clampToInt32(header.second);
                 value->offset = header.tokenOffset;
                 value->file = &file;
                 const bool isCatalog = value->type == PDFX_DICTIONARY && hasType(*value, "/Catalog");
@@ -81,6 +82,8 @@ bool repairFromBody(PDFXFile &file)
                 }
                 if (isCatalog)
                     catalog = value->number;
+                if (value->type == PDFX_STREAM && hasType(*value, "/ObjStm"))
+                    objectStreamFound = true;
                 storeObject(file.objects, value.release());
             }
         }
@@ -105,9 +108,14 @@ bool repairFromBody(PDFXFile &file)
 
     // The trailer must lead to a catalog; the one found in the body stands in.
     if (trailer == nullptr) {
+        // Without a trailer or catalog in the body, the catalog may still be
+        // among the objects of an object stream: the caller looks there.
         if (catalog < 0) {
-            file.dropContents();
-            return false;
+            if (!objectStreamFound) {
+                file.dropContents();
+                return false;
+            }
+            return true;
         }
         trailer = std::make_unique<PDFXDictionary>();
     }

@@ -9,5 +9,7 @@
 class PDFXFile;
 
 // Fills the empty file from its input (which is read again from the start).
-// False, and the file left empty, when no trailer and no catalog is found.
+// False, and the file left empty, when no trailer, no catalog and no object
+// stream is found. With object streams but neither of the others, the file
+// is given no trailer: the catalog is to be sought among their objects.
 bool repairFromBody(PDFXFile &file);

@@ -18,6 +18,19 @@ inline int32_t truncateToInt32(double value)
     return static_cast<int32_t>(value);
 }
 
+// The number truncated toward zero and held inside 64 bits: NaN becomes 0
+// and out-of-range values the nearest limit. For positions and lengths.
+inline int64_t truncateToInt64(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    if (value >= 9223372036854775807.0)
+        return std::numeric_limits<int64_t>::max();
+    if (value <= -9223372036854775808.0)
+        return std::numeric_limits<int64_t>::min();
+    return static_cast<int64_t>(value);
+}
+
 // The low 32 bits of the number truncated toward zero: a permission word
 // written unsigned (4294967292) gives the same bits as its signed form (-4).
 // NaN and numbers beyond 64 bits fall back to the saturating conversion.

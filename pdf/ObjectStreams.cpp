@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 
 namespace
@@ -118,7 +119,7 @@ void ObjectStreams::addMembersOf(int32_t streamNumber, PDFXStream &stream)
         stream.releaseDecodedData();
         return;
     }
-    const auto length = static_cast<int64_t>(stream.getDecodedLength());
+    const int64_t length = checkedCast<int64_t>(stream.getDecodedLength()).value_or(0);
     const std::vector<Member> members = readHeader(stream, data, length);
     for (size_t k = 0; k < members.size(); ++k) {
         const int64_t n = members[k].number;
@@ -138,6 +139,19 @@ void ObjectStreams::add(int32_t number, int32_t streamNumber, int32_t index)
         pending.resize(static_cast<size_t>(number) + 1);
     pending[static_cast<size_t>(number)] = Pending{streamNumber, index};
     numbersOf[streamNumber].push_back(number);
+}
+
+std::vector<int32_t> ObjectStreams::pendingNumbers() const
+{
+    std::vector<int32_t> numbers;
+    for (size_t n = 0; n < pending.size(); ++n) {
+        if (pending[n].stream >= 0)
+            numbers.push_back(static_cast<int32_t>(n));
+    }
+    std::stable_sort(numbers.begin(), numbers.end(), [this](int32_t a, int32_t b) {
+        return pending[static_cast<size_t>(a)].stream < pending[static_cast<size_t>(b)].stream;
+    });
+    return numbers;
 }
 
 void ObjectStreams::load(int32_t number)
@@ -173,7 +187,7 @@ void ObjectStreams::readStream(int32_t streamNumber, PDFXStream &stream)
         stream.releaseDecodedData();
         return;
     }
-    const auto length = static_cast<int64_t>(stream.getDecodedLength());
+    const int64_t length = checkedCast<int64_t>(stream.getDecodedLength()).value_or(0);
     const std::vector<Member> members = readHeader(stream, data, length);
     // Each member's text runs to the next member's start, or to the end.
     std::vector<int64_t> starts;
@@ -183,6 +197,8 @@ void ObjectStreams::readStream(int32_t streamNumber, PDFXStream &stream)
     }
     std::sort(starts.begin(), starts.end());
 
+    // Members by number, built only when an entry's index does not match.
+    std::unordered_map<int64_t, size_t> firstOfNumber;
     const auto numbers = numbersOf.find(streamNumber);
     if (numbers != numbersOf.end()) {
         for (const int32_t n : numbers->second) {
@@ -195,10 +211,13 @@ void ObjectStreams::readStream(int32_t streamNumber, PDFXStream &stream)
                 members[static_cast<size_t>(wanted.index)].number == n) {
                 member = &members[static_cast<size_t>(wanted.index)];
             } else {
-                const auto found = std::find_if(members.begin(), members.end(),
-                                                [n](const Member &m) { return m.number == n; });
-                if (found != members.end())
-                    member = &*found;
+                if (firstOfNumber.empty()) {
+                    for (size_t k = 0; k < members.size(); ++k)
+                        firstOfNumber.try_emplace(members[k].number, k);
+                }
+                const auto found = firstOfNumber.find(n);
+                if (found != firstOfNumber.end())
+                    member = &members[found->second];
             }
             if (member == nullptr || member->start < 0)
                 continue;

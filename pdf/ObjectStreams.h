@@ -32,6 +32,8 @@ class ObjectStreams
     {
         return number >= 0 && static_cast<size_t>(number) < pending.size() && pending[number].stream >= 0;
     }
+    // The numbers recorded and not yet read, in the order of their streams.
+    std::vector<int32_t> pendingNumbers() const;
     // Reads the object stream that holds number, if number is pending. Every
     // recorded object of that stream is read or, when it cannot be, dropped.
     void load(int32_t number);

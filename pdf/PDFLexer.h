@@ -31,15 +31,15 @@ class PDFLexer : public yyFlexLexer
     void startInBody();
     // Consumes count input bytes without matching them (stream data of known
     // length). Stops early at the end of the input; a negative count skips nothing.
-    void skip(int32_t count);
+    void skip(int64_t count);
 
     // The generated matcher; use nextToken.
     int yylex() override;
 
     // Bytes consumed so far: the offset of the first byte not yet consumed.
-    int32_t position = 0;
+    int64_t position = 0;
     // Offset of the first byte of the text just matched.
-    int32_t tokenStart = 0;
+    int64_t tokenStart = 0;
     // Parenthesis depth inside a literal string.
     int32_t stringDepth = 0;
     // Reading the input failed: the input ended early and the scan is not to be trusted.
@@ -61,6 +61,11 @@ class PDFLexer : public yyFlexLexer
     // Keeps the text matched so far at the front of the token being built.
     void carryOn();
     void echoLast();
+    // Skips above this many bytes seek the input instead of reading it.
+    static constexpr int64_t kSeekAbove = int64_t{1} << 20;
+    // Moves the input forward by up to wanted bytes (not past its end), when
+    // it can seek; returns how far, and takes that from remaining.
+    int64_t seekForward(int64_t wanted, int64_t &remaining);
     // Whether a CR or LF comes at or after position, before the end of the
     // input; the scanner's state and the input are left as they were.
     bool lineEndFollows();

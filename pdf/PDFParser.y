@@ -25,6 +25,7 @@ struct ParserValue {
     union {
         double number;
         int32_t integer;
+        int64_t position;
         PDFXFile *revisions;
         PDFXObjectArray *objects;
         PDFXObject *object;
@@ -177,7 +178,8 @@ PDFXXRef *makeEntry(const TokenValue &token, uint8_t kind)
 %type <stream> stream
 %type <chunks> streamChunks
 %type <xref> xrefSection xrefSubsections xrefEntries
-%type <integer> subsectionStart subsectionCount startxrefValue
+%type <integer> subsectionStart subsectionCount
+%type <position> startxrefValue
 %type <entry> xrefEntry
 %type <trailer> trailer revisionEnd
 
@@ -258,8 +260,8 @@ objectList
 
 indirectObject
     : OBJ_HEADER value ENDOBJ {
-        $2->number = $1.first;
-        $2->generation = $1.second;
+        $2->number = clampToInt32($1.first);
+        $2->generation = clampToInt32($1.second);
         $2->offset = $1.tokenOffset;
         $$ = $2;
     }
@@ -373,11 +375,11 @@ xrefSubsections
     ;
 
 subsectionStart
-    : INTEGER { $$ = $1.first; }
+    : INTEGER { $$ = clampToInt32($1.first); }
     ;
 
 subsectionCount
-    : INTEGER { $$ = $1.first; }
+    : INTEGER { $$ = clampToInt32($1.first); }
     ;
 
 xrefEntries

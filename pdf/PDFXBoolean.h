@@ -7,7 +7,7 @@ class PDFXBoolean : public PDFXObject
 {
   public:
     PDFXBoolean() : PDFXObject(PDFX_BOOLEAN) {}
-    void setValue(const TokenValue &token) override { value = token.first; }
+    void setValue(const TokenValue &token) override { value = token.first != 0 ? 1 : 0; }
 
     int32_t value = 0;
 };

@@ -3,6 +3,7 @@
 #include "pdf/BodyRepair.h"
 #include "pdf/NumberConversion.h"
 #include "pdf/PDFLexer.h"
+#include "pdf/PDFXIndirectReference.h"
 #include "pdf/PDFXStream.h"
 #include "pdf/PDFXValueCopy.h"
 #include "pdf/ParseContext.h"
@@ -25,6 +26,13 @@
 
 namespace
 {
+
+char *copyName(const char *name)
+{
+    char *copy = new char[std::strlen(name) + 1];
+    std::strcpy(copy, name);
+    return copy;
+}
 
 // Takes a chain of definitions apart into single, owned definitions in chain order.
 std::vector<std::unique_ptr<PDFXObject>> splitChain(PDFXObject *head)
@@ -166,8 +174,11 @@ bool PDFXFile::repairWithPageTree()
             objectStreams = std::make_unique<ObjectStreams>(*this);
         objectStreams->addMembersOf(i, *static_cast<PDFXStream *>(object));
     }
-    if (objectStreams != nullptr)
+    if (objectStreams != nullptr) {
         objectStreams->enabled = true;
+        if (trailers.count() == 0)
+            trailerFromObjectStreams();
+    }
     if (hasPageTree())
         return true;
     dropContents();
@@ -175,6 +186,29 @@ bool PDFXFile::repairWithPageTree()
     fileKey.clear();
     crypt = CryptFilters();
     return false;
+}
+
+void PDFXFile::trailerFromObjectStreams()
+{
+    // Every member is read: the catalog is the last one found.
+    int32_t catalog = -1;
+    for (const int32_t number : objectStreams->pendingNumbers()) {
+        const PDFXObject *object = getObject(number);
+        const PDFXObject *type = object != nullptr ? object->lookup("/Type") : nullptr;
+        if (object != nullptr && object->type == PDFX_DICTIONARY && type != nullptr &&
+            type->getName() != nullptr && std::strcmp(type->getName(), "/Catalog") == 0)
+            catalog = number;
+    }
+    if (catalog < 0)
+        return;
+    auto trailer = std::make_unique<PDFXTrailer>();
+    trailer->dictionary = std::make_unique<PDFXDictionary>();
+    auto root = std::make_unique<PDFXIndirectReference>();
+    root->number = catalog;
+    root->generation = 0;
+    trailer->dictionary->add(copyName("/Root"), root.release());
+    trailer->dictionary->file = this;
+    trailers.add(trailer.release());
 }
 
 void PDFXFile::swapContents(Contents &other)
@@ -247,13 +281,13 @@ void PDFXFile::orderTrailers()
     // the offset sought; it swaps places with the trailer at the front of the
     // rest. The positions of the trailers not yet taken are kept in one
     // ordered set per table offset, so each step costs a logarithm.
-    std::unordered_map<int32_t, std::set<int32_t>> positionsAt;
+    std::unordered_map<int64_t, std::set<int32_t>> positionsAt;
     for (int32_t j = 0; j <= trailers.last; ++j) {
         const PDFXTrailer *candidate = trailers.items[j];
         if (candidate != nullptr && candidate->xref != nullptr)
             positionsAt[candidate->xref->offset].insert(j);
     }
-    int32_t target = newest->startxref;
+    int64_t target = newest->startxref;
     for (int32_t i = 0; i <= trailers.last; ++i) {
         const auto found = positionsAt.find(target);
         if (found == positionsAt.end() || found->second.empty())
@@ -274,7 +308,7 @@ void PDFXFile::orderTrailers()
         const PDFXObject *prev =
             candidate->dictionary != nullptr ? candidate->dictionary->lookup("/Prev") : nullptr;
         if (prev != nullptr)
-            target = truncateToInt32(prev->getNumber());
+            target = truncateToInt64(prev->getNumber());
     }
 }
 
@@ -287,13 +321,19 @@ void PDFXFile::linkRevisions()
         bool linked = false;
     };
     std::vector<Definition> definitions;
-    std::unordered_map<uint64_t, size_t> byPlace;
+    struct PlaceHash {
+        size_t operator()(const std::pair<int32_t, int64_t> &place) const
+        {
+            return std::hash<int64_t>()(place.second) ^
+                   (std::hash<int32_t>()(place.first) * 0x9E3779B97F4A7C15ull);
+        }
+    };
+    std::unordered_map<std::pair<int32_t, int64_t>, size_t, PlaceHash> byPlace;
     // Per number: the first definition in the file, and the newest linked one.
     std::vector<size_t> firstOf(static_cast<size_t>(objects.last + 1), SIZE_MAX);
     std::vector<PDFXObject *> previousOf(static_cast<size_t>(objects.last + 1), nullptr);
-    const auto place = [](int32_t number, int32_t offset) {
-        return (static_cast<uint64_t>(static_cast<uint32_t>(number)) << 32) | static_cast<uint32_t>(offset);
-    };
+    const auto place = [](int32_t number, int64_t offset) { return std::make_pair(number, offset); };
+
     for (int32_t i = 0; i <= objects.last; ++i) {
         PDFXObject *head = objects.items[i];
         if (head == nullptr)
@@ -382,14 +422,14 @@ void PDFXFile::applyStreamLength(PDFXStream &stream)
         length = getObject(length->number);
     if (length == nullptr)
         return;
-    int32_t rawLength = truncateToInt32(length->getNumber());
+    int64_t rawLength = truncateToInt64(length->getNumber());
     // A length from the file is only trusted as far as the file reaches: a
     // negative one gives no bytes and one beyond the end stops at the end.
-    const int64_t available = static_cast<int64_t>(scannedSize) - stream.streamData->offset;
+    const int64_t available = scannedSize - stream.streamData->offset;
     if (rawLength < 0 || available <= 0)
         rawLength = 0;
     else if (rawLength > available)
-        rawLength = static_cast<int32_t>(available);
+        rawLength = available;
     stream.streamData->rawLength = rawLength;
 }
 
@@ -410,7 +450,7 @@ void PDFXFile::readXRefStreams()
         return;
     std::sort(streams.begin(), streams.end(),
               [](const PDFXStream *a, const PDFXStream *b) { return a->offset < b->offset; });
-    std::unordered_map<int32_t, PDFXStream *> streamAt;
+    std::unordered_map<int64_t, PDFXStream *> streamAt;
     for (PDFXStream *stream : streams)
         streamAt.try_emplace(stream->offset, stream);
     std::unordered_set<const PDFXStream *> claimed;
@@ -436,7 +476,7 @@ void PDFXFile::readXRefStreams()
         const PDFXObject *position = trailer->dictionary->lookup("/XRefStm");
         if (position == nullptr || position->type != PDFX_NUMBER)
             continue;
-        const auto found = streamAt.find(truncateToInt32(position->getNumber()));
+        const auto found = streamAt.find(truncateToInt64(position->getNumber()));
         if (found == streamAt.end() || claimed.count(found->second) != 0)
             continue;
         claimed.insert(found->second);
@@ -476,15 +516,64 @@ void PDFXFile::readXRefStreams()
         if (found != streamAt.end() && claimed.count(found->second) == 0)
             adopt(*trailer, *found->second);
     }
+    // The streams not yet taken, by offset, so that each search is a lookup.
+    std::set<std::pair<int64_t, PDFXStream *>> unclaimed;
+    for (PDFXStream *stream : streams) {
+        if (claimed.count(stream) == 0)
+            unclaimed.emplace(stream->offset, stream);
+    }
     for (int32_t t = 0; t <= trailers.last; ++t) {
         PDFXTrailer *trailer = trailers.items[t];
         if (trailer == nullptr || trailer->xref != nullptr || trailer->dictionary != nullptr)
             continue;
-        for (auto s = streams.rbegin(); s != streams.rend(); ++s) {
-            if ((*s)->offset < trailer->position && claimed.count(*s) == 0) {
-                adopt(*trailer, **s);
-                break;
-            }
+        auto before = unclaimed.lower_bound({trailer->position, nullptr});
+        if (before == unclaimed.begin())
+            continue;
+        --before;
+        PDFXStream *stream = before->second;
+        unclaimed.erase(before);
+        adopt(*trailer, *stream);
+    }
+
+    // Sections that a /Prev names but after which no revision ends (the main
+    // section of a linearized file) become trailers of their own, placed
+    // before the others so that the last trailer of the file stays the newest.
+    std::vector<PDFXTrailer *> named;
+    std::vector<const PDFXTrailer *> pending;
+    for (int32_t t = 0; t <= trailers.last; ++t) {
+        if (trailers.items[t] != nullptr && trailers.items[t]->dictionary != nullptr)
+            pending.push_back(trailers.items[t]);
+    }
+    while (!pending.empty()) {
+        const PDFXTrailer *trailer = pending.back();
+        pending.pop_back();
+        const PDFXObject *prev = trailer->dictionary->lookup("/Prev");
+        if (prev == nullptr || prev->type != PDFX_NUMBER)
+            continue;
+        const auto found = streamAt.find(truncateToInt64(prev->getNumber()));
+        if (found == streamAt.end() || claimed.count(found->second) != 0)
+            continue;
+        auto earlier = std::make_unique<PDFXTrailer>();
+        adopt(*earlier, *found->second);
+        if (earlier->dictionary == nullptr)
+            continue;
+        pending.push_back(earlier.get());
+        named.push_back(earlier.release());
+    }
+    if (!named.empty()) {
+        Array<PDFXTrailer *> all;
+        for (PDFXTrailer *trailer : named) {
+            reserveAppend(all);
+            all.add(trailer);
         }
+        for (int32_t t = 0; t <= trailers.last; ++t) {
+            reserveAppend(all);
+            all.add(trailers.items[t]);
+            trailers.items[t] = nullptr;
+        }
+        trailers.clear(false);
+        std::swap(trailers.items, all.items);
+        std::swap(trailers.last, all.last);
+        std::swap(trailers.capacity, all.capacity);
     }
 }

@@ -60,6 +60,9 @@ class PDFXFile
     // Reads the document from the objects of its body instead of its
     // sections; true when that gives a page tree, else the file is left empty.
     bool repairWithPageTree();
+    // A trailer whose /Root names the catalog found among the objects of
+    // object streams, after a repair that found no other.
+    void trailerFromObjectStreams();
     // What an open fills in, to be kept aside while a repair is tried.
     struct Contents {
         PDFXObjectArray objects;
@@ -68,7 +71,7 @@ class PDFXFile
         uint8_t encryption = PDFXENC_NONE;
         std::vector<unsigned char> fileKey;
         CryptFilters crypt;
-        int32_t scannedSize = 0;
+        int64_t scannedSize = 0;
     };
     void swapContents(Contents &other);
     // Destroys every chain of table, one definition at a time.
@@ -83,7 +86,7 @@ class PDFXFile
     // first demand by getObject; null when there are none.
     std::unique_ptr<ObjectStreams> objectStreams;
     double version = 0.0;
-    int32_t scannedSize = 0;
+    int64_t scannedSize = 0;
     std::ifstream input;
     uint8_t encryption = PDFXENC_NONE;
     // The file key (5 to 32 bytes) and the crypt filters, set with encryption.

@@ -3,13 +3,16 @@
 
 #include "pdf/PDFXObject.h"
 
+#include <algorithm>
+#include <cstdint>
+
 class PDFXIndirectReference : public PDFXObject
 {
   public:
     PDFXIndirectReference() : PDFXObject(PDFX_REFERENCE) {}
     void setValue(const TokenValue &token) override
     {
-        number = token.first;
-        generation = token.second;
+        number = static_cast<int32_t>(std::clamp<int64_t>(token.first, INT32_MIN, INT32_MAX));
+        generation = static_cast<int32_t>(std::clamp<int64_t>(token.second, INT32_MIN, INT32_MAX));
     }
 };

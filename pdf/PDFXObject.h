@@ -37,7 +37,7 @@ class PDFXObject
     int32_t number = -1;
     int32_t generation = -1;
     // Indirect objects: file offset of the first digit of the object header.
-    int32_t offset = 0;
+    int64_t offset = 0;
     uint8_t type;
     // Indirect objects read from an object stream: their strings were
     // decrypted with the stream's bytes and are not decrypted again.

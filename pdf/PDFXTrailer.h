@@ -12,7 +12,7 @@
 struct PDFXTrailer {
     std::unique_ptr<PDFXDictionary> dictionary;
     std::unique_ptr<PDFXXRefTable> xref;
-    int32_t startxref = -1;
+    int64_t startxref = -1;
     // Offset of the revision's startxref keyword.
-    int32_t position = -1;
+    int64_t position = -1;
 };

@@ -12,7 +12,7 @@ enum PDFXXRefKind : uint8_t {
 
 struct PDFXXRef {
     // In use: file offset of the object; compressed: the object stream's number.
-    int32_t offset = 0;
+    int64_t offset = 0;
     uint16_t generation = 0;
     uint8_t kind = 0;
     // Compressed: the object's position among those of its object stream.

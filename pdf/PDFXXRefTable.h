@@ -8,5 +8,5 @@ class PDFXXRefTable : public Array<PDFXXRef *>
 {
   public:
     // File offset of the x of the "xref" keyword that opens the section.
-    int32_t offset = 0;
+    int64_t offset = 0;
 };

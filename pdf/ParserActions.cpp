@@ -138,12 +138,17 @@ void fillSubsection(PDFXXRefTable &table, int32_t start, int32_t count, PDFXXRef
     entries.clear(true);
 }
 
-int32_t streamLengthOf(const PDFXDictionary *dictionary)
+int64_t streamLengthOf(const PDFXDictionary *dictionary)
 {
     if (dictionary == nullptr)
         return 0;
     const PDFXObject *length = dictionary->lookup("/Length");
     if (length == nullptr)
         return 0;
-    return truncateToInt32(length->getNumber());
+    return truncateToInt64(length->getNumber());
+}
+
+int32_t clampToInt32(int64_t value)
+{
+    return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
 }

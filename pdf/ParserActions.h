@@ -53,6 +53,10 @@ void mergeObjects(PDFXFile &target, PDFXObjectArray &source, std::vector<PDFXObj
 // revisions into file. holder is left empty.
 void mergeRevisions(PDFXFile &file, PDFXFile &holder);
 
+// The integer token value held in 32 bits (an object number, a subsection
+// start or count): values beyond saturate.
+int32_t clampToInt32(int64_t value);
+
 // Puts entries 0..count-1 into slots start.. of table, replacing (and
 // destroying) what was there; missing entries empty their slots. Entries
 // beyond count, or whose slot is negative, above kMaxObjectNumber or beyond
@@ -62,4 +66,4 @@ void fillSubsection(PDFXXRefTable &table, int32_t start, int32_t count, PDFXXRef
 
 // The direct /Length of a stream dictionary truncated to an integer; 0 when
 // there is no dictionary or no /Length, or the length is a reference.
-int32_t streamLengthOf(const PDFXDictionary *dictionary);
+int64_t streamLengthOf(const PDFXDictionary *dictionary);

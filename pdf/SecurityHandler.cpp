@@ -229,6 +229,10 @@ size_t decryptObjectBytes(const PDFXObject *value, unsigned char *bytes, size_t 
         return count;
     if (file->crypt.handlerNumber >= 0 && owner->number == file->crypt.handlerNumber)
         return count;
+    // Cross-reference streams are stored in clear; objects read from an object
+    // stream came out of its decrypted bytes.
+    if (owner->inObjectStream)
+        return count;
     if (owner->type == PDFX_STREAM && isName(resolved(*file, owner->lookup("/Type")), "/XRef"))
         return count;
 

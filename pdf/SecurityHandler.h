@@ -10,5 +10,6 @@ class PDFXObject;
 // decrypted, and returns how many plain bytes lead bytes now: count for RC4 and
 // for bytes left as stored, less for AES (whose first block is the IV and whose
 // padding is dropped). Values of the encryption dictionary, cross-reference
-// streams and values without an indirect ancestor are left as stored.
+// streams, objects read from an object stream and values without an indirect
+// ancestor are left as stored.
 size_t decryptObjectBytes(const PDFXObject *value, unsigned char *bytes, size_t count);

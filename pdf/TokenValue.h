@@ -7,9 +7,10 @@
 // pointer is as wide as first and second together, and stream-data tokens carry
 // both a text and a byte count in second.
 struct TokenValue {
-    int32_t first = 0;
-    int32_t second = 0;
-    int32_t tokenOffset = 0;
+    // Integers and byte positions, exact within 64 bits.
+    int64_t first = 0;
+    int64_t second = 0;
+    int64_t tokenOffset = 0;
     int32_t fourth = 0;
     double real = 0.0;
     // NAME: allocated with new[] and owned by the receiver.

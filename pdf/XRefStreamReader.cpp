@@ -74,14 +74,14 @@ bool readXRefStream(PDFXStream &stream, PDFXXRefTable &table, int64_t &slotBudge
     }
 
     const unsigned char *data = stream.getDecodedData();
-    const int64_t length = data != nullptr ? stream.getDecodedLength() : 0;
+    const size_t length = data != nullptr ? stream.getDecodedLength() : 0;
     if (data == nullptr) {
         stream.releaseDecodedData();
         return false;
     }
     // Entries are only read while whole ones remain, so the counts in /Index
     // and /Size cannot make the loop run longer than the data.
-    const size_t available = length > 0 ? static_cast<size_t>(length) / entrySize : 0;
+    const size_t available = length / entrySize;
     size_t read = 0;
     for (const auto &[first, count] : sections) {
         for (int64_t k = 0; k < count && read < available; ++k, ++read) {
@@ -98,7 +98,7 @@ bool readXRefStream(PDFXStream &stream, PDFXXRefTable &table, int64_t &slotBudge
                 entry.kind = PDFXREF_FREE;
                 entry.generation = static_cast<uint16_t>(third & 0xFFFFu);
             } else if (type == 1) {
-                const std::optional<int32_t> offset = checkedCast<int32_t>(second);
+                const std::optional<int64_t> offset = checkedCast<int64_t>(second);
                 if (!offset)
                     continue;
                 entry.kind = PDFXREF_IN_USE;

@@ -17,6 +17,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QScreen>
+#include <QShortcut>
 #include <QTimer>
 
 #include <algorithm>
@@ -60,6 +61,9 @@ TAboutForm::TAboutForm(QWidget *parent) : QWidget(parent, Qt::Dialog | Qt::Frame
     // Closing this window never ends the program: the splash hands over to
     // the main window, and the About box sits over it.
     setAttribute(Qt::WA_QuitOnClose, false);
+    // Escape does what a click on the picture does.
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, &TAboutForm::Image1Click);
 
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));

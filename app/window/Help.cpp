@@ -1,11 +1,14 @@
 #include "app/window/Help.h"
 
 #include "app/window/ApplicationState.h"
+#include "app/window/HelpPlacement.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
+#include <QScreen>
+#include <QShortcut>
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QUrl>
@@ -32,8 +35,26 @@ QTextBrowser &openHelpWindow()
         window->setAttribute(Qt::WA_QuitOnClose, false);
         QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, window,
                          [] { delete helpWindow().data(); });
+        auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), window);
+        QObject::connect(escape, &QShortcut::activated, window, &QWidget::close);
     }
     return *window;
+}
+
+// Beside the main window, wholly on its screen. The window system's frame is
+// not known before the window is first shown; the title bar's height is
+// taken from the main window's.
+void placeBesideMainWindow(QWidget &help)
+{
+    const QWidget *main = applicationState().mainForm;
+    if (main == nullptr || !main->isVisible() || main->screen() == nullptr)
+        return;
+    const QRect mainFrame = main->frameGeometry();
+    const QSize frameExtra = mainFrame.size() - main->size();
+    const QRect placed =
+        helpPlacement(mainFrame, help.size() + frameExtra, main->screen()->availableGeometry());
+    help.resize(placed.size() - frameExtra);
+    help.move(placed.topLeft());
 }
 
 void jumpToTopic(const QString &helpFile)
@@ -52,6 +73,8 @@ void jumpToTopic(const QString &helpFile)
                                       "found or read.</p>")
                            .arg(path.toHtmlEscaped()));
     }
+    if (!viewer.isVisible())
+        placeBesideMainWindow(viewer);
     viewer.show();
     viewer.raise();
     viewer.activateWindow();

@@ -123,9 +123,16 @@ void ImageViewer::paintEvent(QPaintEvent *)
     QPainter painter(viewport());
     if (picture.isNull())
         return;
-    if (screenPicture.isNull())
-        screenPicture = QPixmap::fromImage(picture, Qt::DiffuseDither | Qt::DiffuseAlphaDither);
     const QRect target = imageRect();
+    // Made for the zoom: an image shown smaller is reduced once here rather
+    // than at every paint, and its screen copy is no larger than the view.
+    const bool reduced = target.width() < picture.width() && target.height() < picture.height();
+    const QSize wanted = reduced ? target.size() : picture.size();
+    if (screenPicture.isNull() || screenPicture.size() != wanted) {
+        const QImage source =
+            reduced ? picture.scaled(wanted, Qt::IgnoreAspectRatio, Qt::FastTransformation) : picture;
+        screenPicture = QPixmap::fromImage(source, Qt::DiffuseDither | Qt::DiffuseAlphaDither);
+    }
     if (picture.hasAlphaChannel())
         drawCheckerboard(painter, target.intersected(viewport()->rect()));
     painter.drawPixmap(target, screenPicture);

@@ -106,7 +106,8 @@ TMainWndForm::TMainWndForm(QWidget *parent) : QMainWindow(parent), lastExportFor
     setObjectName(QStringLiteral("MainWndForm"));
     setWindowTitle(applicationState().title);
     setMinimumSize(200, 200);
-    resize(625, 480);
+    // Wide enough for the status bar's panels and the shown image's details.
+    resize(800, 560);
     setAcceptDrops(true);
 
     createActions();
@@ -134,8 +135,11 @@ TMainWndForm::~TMainWndForm()
 
 void TMainWndForm::restoreSettings()
 {
-    if (const OutputFormat *format = findOutputFormat(WindowSettings::exportFormat().toStdString()))
-        lastExportFormat_ = exportFormatCode(*format);
+    const std::string keyword = WindowSettings::exportFormat().toStdString();
+    for (const OutputFormat &row : outputFormats) {
+        if (row.keyword == keyword)
+            lastExportFormat_ = exportFormatCode(row);
+    }
     fitToPage_ = WindowSettings::fitToPage();
     const QByteArray geometry = WindowSettings::geometry();
     if (!geometry.isEmpty())
@@ -563,15 +567,22 @@ void TMainWndForm::addThumbnailFor(int entry, const QImage &preview, const Image
 
 void TMainWndForm::layoutThumbnails()
 {
-    beginProgress(thumbnailCount(), PROGRESS_LAYING_OUT);
+    placeThumbnails(true);
+}
+
+void TMainWndForm::placeThumbnails(bool showProgress)
+{
+    if (showProgress)
+        beginProgress(thumbnailCount(), PROGRESS_LAYING_OUT);
     ScrollBox->verticalScrollBar()->setValue(0);
     ScrollContent->setMinimumHeight(ThumbnailLayout::contentSize(thumbnailCount(), columns_).height());
     for (int i = 0; i < thumbnailCount(); ++i) {
         thumbnails[static_cast<size_t>(i)]->move(ThumbnailLayout::framePosition(i, columns_));
-        if ((i + 1) % 5 == 0)
+        if (showProgress && (i + 1) % 5 == 0)
             stepProgress(i + 1);
     }
-    endProgress();
+    if (showProgress)
+        endProgress();
     scrollSelectedIntoView();
 }
 
@@ -671,6 +682,7 @@ void TMainWndForm::beginProgress(int total, ProgressMode mode)
     // A range of 0 to 0 would show as a busy indicator.
     ProgressBar->setRange(0, std::max(1, total));
     ProgressBar->setValue(0);
+    ProgressBar->parentWidget()->show();
     ProgressBar->show();
     statusTotal_ = total;
     statusBar()->repaint();
@@ -687,6 +699,8 @@ void TMainWndForm::endProgress()
     StatusActivity->clear();
     StatusActivityIcon->clear();
     ProgressBar->hide();
+    // Its panel too, so that the notes and details have the room at rest.
+    ProgressBar->parentWidget()->hide();
     ProgressBar->setRange(0, 100);
     // Back to the status of the image shown, which the steps overwrote.
     showStatus(selected);
@@ -847,7 +861,10 @@ void TMainWndForm::OnResizeScrollBox()
     const int c = ThumbnailLayout::columnsForWidth(ScrollBox->viewport()->width());
     if (c != columns_) {
         columns_ = c;
-        layoutThumbnails();
+        // Without the progress panel: showing it in the status bar lays the
+        // window out again, which put the splitter back while it was dragged
+        // and kept the column from ever getting wider.
+        placeThumbnails(false);
     }
 }
 

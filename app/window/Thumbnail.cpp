@@ -21,9 +21,14 @@ QImage ThumbnailPicture::previewOf(const Bitmap &bitmap)
     if (full.isNull())
         return full;
     const int side = ThumbnailLayout::frameSize;
-    QImage reduced = full.width() > side || full.height() > side
-                         ? full.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation)
-                         : full;
+    QImage reduced = full;
+    if (full.width() > side || full.height() > side) {
+        // Smoothing a large image is slow: it is first cut down by sampling
+        // to four times the frame, which the smoothing then hides.
+        if (full.width() > 4 * side || full.height() > 4 * side)
+            reduced = full.scaled(4 * side, 4 * side, Qt::KeepAspectRatio, Qt::FastTransformation);
+        reduced = reduced.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    }
     // A masked image is shown over a checkerboard, as the viewer shows it.
     return reduced.hasAlphaChannel() ? overCheckerboard(reduced) : reduced;
 }

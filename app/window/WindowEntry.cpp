@@ -13,3 +13,12 @@ extern "C" int vextrel_window_run(int argc, char **argv, const char *fileToOpen)
         return 1;
     }
 }
+
+extern "C" int vextrel_window_usage(int argc, char **argv)
+{
+    try {
+        return showUsageWindow(argc, argv);
+    } catch (...) {
+        return 1;
+    }
+}

@@ -9,6 +9,9 @@ extern "C" {
 // fileToOpen (may be null) is opened as soon as the main window is shown.
 int vextrel_window_run(int argc, char **argv, const char *fileToOpen);
 
+// Shows the usage window until it is clicked; for a help keyword given with a display.
+int vextrel_window_usage(int argc, char **argv);
+
 // The type to look the entry point up with dlsym.
 using VextrelWindowRun = int (*)(int argc, char **argv, const char *fileToOpen);
 }

@@ -133,8 +133,11 @@ bool JpegBandWriter::begin(const BandLayout &layout)
     if (layout.width <= 0 || layout.height <= 0 || layout.width > JPEG_MAX_DIMENSION ||
         layout.height > JPEG_MAX_DIMENSION || layout.alpha)
         return false;
+    // The profile is split over at most 255 APP2 markers of 65519 bytes;
+    // libjpeg refuses a larger one, which would fail the whole file.
     const bool fits =
-        iccProfileFits(layout.iccProfile, layout.bitCount == 8 ? IccSpace::Gray : IccSpace::Rgb);
+        iccProfileFits(layout.iccProfile, layout.bitCount == 8 ? IccSpace::Gray : IccSpace::Rgb) &&
+        layout.iccProfile.size() <= size_t(255) * 65519;
     if (!start(state_.get(), &layout_, quality_, file_, fits ? layout_.iccProfile.data() : nullptr,
                fits ? layout_.iccProfile.size() : 0))
         return false;

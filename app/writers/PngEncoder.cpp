@@ -10,6 +10,8 @@ namespace
 {
 
 constexpr size_t idatSize = size_t(1) << 18;
+// Images of up to this many filtered bytes are compressed by both engines.
+constexpr size_t sampleBytes = size_t(1) << 16;
 constexpr uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
 
 void putU32(uint8_t *p, uint32_t v)
@@ -239,39 +241,93 @@ int PngEncoder::strategy() const
     return filter_ == PngFilterChoice::None ? Z_DEFAULT_STRATEGY : Z_FILTERED;
 }
 
+namespace
+{
+
+// data compressed by libdeflate at level into a zlib stream; empty on failure.
+std::vector<uint8_t> libdeflateStream(const uint8_t *data, size_t size, int level)
+{
+    std::vector<uint8_t> out;
+    libdeflate_compressor *compressor = libdeflate_alloc_compressor(std::clamp(level, 1, 12));
+    if (compressor == nullptr)
+        return out;
+    out.resize(libdeflate_zlib_compress_bound(compressor, size));
+    const size_t packed = libdeflate_zlib_compress(compressor, data, size, out.data(), out.size());
+    libdeflate_free_compressor(compressor);
+    out.resize(packed);
+    return out;
+}
+
+// data compressed by zlib at level with strategy; empty on failure. size is
+// at most the whole-image limit, within zlib's counts.
+std::vector<uint8_t> zlibStream(const uint8_t *data, size_t size, int level, int strategy)
+{
+    std::vector<uint8_t> out;
+    z_stream z{};
+    if (deflateInit2(&z, std::clamp(level, 1, 9), Z_DEFLATED, 15, 8, strategy) != Z_OK)
+        return out;
+    out.resize(deflateBound(&z, static_cast<uLong>(size)));
+    z.next_in = const_cast<Bytef *>(data);
+    z.avail_in = static_cast<uInt>(size);
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    const int result = deflate(&z, Z_FINISH);
+    out.resize(result == Z_STREAM_END ? out.size() - z.avail_out : 0);
+    deflateEnd(&z);
+    return out;
+}
+
+} // namespace
+
 bool PngEncoder::compressWhole(std::vector<uint8_t> &packed)
 {
-    libdeflate_compressor *compressor = libdeflate_alloc_compressor(std::clamp(compression_.level, 1, 12));
-    if (compressor == nullptr)
-        return false;
-    packed.resize(libdeflate_zlib_compress_bound(compressor, whole_.size()));
-    const size_t size =
-        libdeflate_zlib_compress(compressor, whole_.data(), whole_.size(), packed.data(), packed.size());
-    libdeflate_free_compressor(compressor);
-    if (size == 0)
-        return false;
-    packed.resize(size);
-    if (static_cast<double>(size) > compression_.noisyShare * static_cast<double>(whole_.size())) {
-        z_stream z{};
-        if (deflateInit2(&z, std::clamp(compression_.noisyLevel, 1, 9), Z_DEFLATED, 15, 8, strategy()) !=
-            Z_OK)
-            return false;
-        std::vector<uint8_t> other(deflateBound(&z, static_cast<uLong>(whole_.size())));
-        // The buffer is at most wholeImageLimit, within zlib's counts.
-        z.next_in = whole_.data();
-        z.avail_in = static_cast<uInt>(whole_.size());
-        z.next_out = other.data();
-        z.avail_out = static_cast<uInt>(other.size());
-        const int result = deflate(&z, Z_FINISH);
-        const size_t otherSize = other.size() - z.avail_out;
-        deflateEnd(&z);
-        if (result == Z_STREAM_END && otherSize < size) {
-            other.resize(otherSize);
+    const size_t size = whole_.size();
+    // libdeflate is several times faster than zlib at the same level, and
+    // mostly as small; on some regular data (gray or few colours in four
+    // bytes a pixel) zlib's longer match search wins by more than a few per
+    // cent. A sample of rows from the middle, compressed by both, tells
+    // which kind of data this is; small images are simply compressed both ways.
+    const int zlibStrategy = strategy();
+    const double noisy = compression_.noisyShare;
+    const size_t sample = std::max<size_t>(size / 8, sampleBytes);
+    if (sample >= size) {
+        packed = libdeflateStream(whole_.data(), size, compression_.level);
+        std::vector<uint8_t> other =
+            zlibStream(whole_.data(), size, compression_.sampleZlibLevel, zlibStrategy);
+        if (!other.empty() && (packed.empty() || other.size() < packed.size()))
             packed.swap(other);
+        if (static_cast<double>(packed.size()) > noisy * static_cast<double>(size)) {
+            other = zlibStream(whole_.data(), size, compression_.noisyLevel, zlibStrategy);
+            if (!other.empty() && other.size() < packed.size())
+                packed.swap(other);
+        }
+    } else {
+        const size_t rowSize = rowBytes_ + 1;
+        const size_t rows = (sample + rowSize - 1) / rowSize;
+        const size_t first = (height_ - rows) / 2;
+        const uint8_t *start = whole_.data() + first * rowSize;
+        const size_t sampleSize = rows * rowSize;
+        const std::vector<uint8_t> fast = libdeflateStream(start, sampleSize, compression_.level);
+        if (static_cast<double>(fast.size()) > noisy * static_cast<double>(sampleSize)) {
+            // Noise: zlib's strategy for filtered data at a low level often
+            // does better; both are tried.
+            packed = libdeflateStream(whole_.data(), size, compression_.level);
+            std::vector<uint8_t> other =
+                zlibStream(whole_.data(), size, compression_.noisyLevel, zlibStrategy);
+            if (!other.empty() && (packed.empty() || other.size() < packed.size()))
+                packed.swap(other);
+        } else {
+            const std::vector<uint8_t> slow =
+                zlibStream(start, sampleSize, compression_.sampleZlibLevel, zlibStrategy);
+            const bool useZlib =
+                !slow.empty() &&
+                static_cast<double>(slow.size()) < compression_.zlibGain * static_cast<double>(fast.size());
+            packed = useZlib ? zlibStream(whole_.data(), size, compression_.sampleZlibLevel, zlibStrategy)
+                             : libdeflateStream(whole_.data(), size, compression_.level);
         }
     }
     std::vector<uint8_t>().swap(whole_);
-    return true;
+    return !packed.empty();
 }
 
 bool PngEncoder::finish()

@@ -23,17 +23,21 @@ struct PngLayout {
 };
 
 // How the image data is compressed. Images whose filtered rows fit
-// wholeImageLimit bytes are compressed in one piece by libdeflate; when that
-// leaves more than noisyShare of the data (noise, where zlib's strategy for
-// filtered data does better) zlib at noisyLevel is tried too and the smaller
-// result kept. Larger images stream through zlib at streamLevel, so memory
-// stays bounded by a few rows. The engine Zlib streams every image at level
-// (for comparisons).
+// wholeImageLimit bytes are compressed in one piece: by libdeflate at level,
+// unless zlib at sampleZlibLevel makes a sample of the rows (or, for small
+// images, all of them) smaller than zlibGain times libdeflate's; when
+// libdeflate leaves more than noisyShare of the data (noise, where zlib's
+// strategy for filtered data does better) zlib at noisyLevel is tried too.
+// The smallest result is kept. Larger images stream through zlib at
+// streamLevel, so memory stays bounded by a few rows. The engine Zlib
+// streams every image at level (for comparisons).
 struct PngCompression {
     enum class Engine { Libdeflate, Zlib };
     Engine engine = Engine::Libdeflate;
     int level = 6;
     double noisyShare = 0.4;
+    int sampleZlibLevel = 6;
+    double zlibGain = 0.97;
     int noisyLevel = 4;
     int streamLevel = 6;
     // For 8-bit samples; palette and sub-byte rows are never filtered.

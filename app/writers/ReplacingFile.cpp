@@ -70,6 +70,7 @@ bool ReplacingFile::commit(bool ok)
         return false;
     ok = std::fflush(file_) == 0 && ok;
     ok = std::ferror(file_) == 0 && ok;
+    ok = ::fsync(fd_) == 0 && ok; // on disk before it takes the target's name
     ok = ::fchmod(fd_, static_cast<mode_t>(mode_)) == 0 && ok;
     ok = std::fclose(file_) == 0 && ok;
     file_ = nullptr;

@@ -403,6 +403,11 @@ void expectPixels(const Keyword &k, const Fixture &f, std::vector<uint8_t> got, 
         break;
     default:
         EXPECT_LE(distinctColours(got), 1 << k.bits);
+        // One bit of more than two colours is black and white.
+        if (k.bits == 1) {
+            for (uint8_t v : got)
+                EXPECT_TRUE(v == 0 || v == 255) << int(v);
+        }
         break;
     }
 }

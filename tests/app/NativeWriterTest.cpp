@@ -3,6 +3,7 @@
 #include "app/writers/Jbig2File.h"
 #include "app/writers/JpegWriter.h"
 #include "filters/Filter.h"
+#include "pdf/PDFXBoolean.h"
 #include "pdf/PDFXDictionary.h"
 #include "pdf/PDFXNumber.h"
 #include "support/TempDir.h"
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include <jbig2.h>
 #include <tiffio.h>
 
 namespace
@@ -170,9 +172,12 @@ TEST(NativeWriterTest, CcittDataInTiffDecodesToOurDecodersBits)
         uint32_t t4Options;
         int k;
         bool endOfLine;
-    } cases[] = {{"group 4", COMPRESSION_CCITTFAX4, 0, -1, false},
-                 {"group 3 two-dimensional", COMPRESSION_CCITTFAX3, GROUP3OPT_2DENCODING, 4, true},
-                 {"group 3 one-dimensional", COMPRESSION_CCITTFAX3, 0, 0, true}};
+        bool byteAlign;
+    } cases[] = {{"group 4", COMPRESSION_CCITTFAX4, 0, -1, false, false},
+                 {"group 3 two-dimensional", COMPRESSION_CCITTFAX3, GROUP3OPT_2DENCODING, 4, true, false},
+                 {"group 3 one-dimensional", COMPRESSION_CCITTFAX3, 0, 0, true, false},
+                 {"group 3 with fill bits", COMPRESSION_CCITTFAX3, GROUP3OPT_FILLBITS, 0, true, true},
+                 {"modified Huffman, rows on bytes", COMPRESSION_CCITTRLE, 0, 0, false, true}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const Fax fax = codedFax(dir.file("source.tif"), c.compression, c.t4Options);
@@ -186,6 +191,7 @@ TEST(NativeWriterTest, CcittDataInTiffDecodesToOurDecodersBits)
         image.ccitt.k = c.k;
         image.ccitt.columns = faxWidth;
         image.ccitt.endOfLine = c.endOfLine;
+        image.ccitt.encodedByteAlign = c.byteAlign;
         ASSERT_EQ(chooseNative(image), NativeKind::CcittTiff);
         ASSERT_TRUE(writeNative(image, NativeKind::CcittTiff, dir.file("out.tif")));
         uint16_t photometric = 0;
@@ -196,8 +202,16 @@ TEST(NativeWriterTest, CcittDataInTiffDecodesToOurDecodersBits)
         PDFXDictionary params;
         params.add(key("/K"), new PDFXNumber(c.k));
         params.add(key("/Columns"), new PDFXNumber(faxWidth));
+        for (const auto &[name, set] :
+             {std::pair{"/EndOfLine", c.endOfLine}, std::pair{"/EncodedByteAlign", c.byteAlign}}) {
+            auto *flag = new PDFXBoolean();
+            flag->value = set ? 1 : 0;
+            params.add(key(name), flag);
+        }
+
         DecodedBytes decoded;
-        if (c.k < 0) {
+        // Byte-aligned rows are checked against libtiff's reading only.
+        if (!c.byteAlign) {
             ASSERT_TRUE(ccittFaxDecode(&params, fax.coded.data(), fax.coded.size(), SIZE_MAX, decoded));
             ASSERT_EQ(decoded.length, black.size());
             // The decoder's rows have 1 for black; padding bits aside they
@@ -251,6 +265,57 @@ TEST(NativeWriterTest, Jbig2SegmentsBecomeAStandaloneFile)
     EXPECT_TRUE(standaloneJbig2(globals, std::vector<uint8_t>(page.begin(), page.end() - 1)).empty());
     EXPECT_TRUE(standaloneJbig2(globals, region).empty());
     EXPECT_TRUE(standaloneJbig2(page, page).empty());
+}
+
+void quietJbig2(void *, const char *, Jbig2Severity, uint32_t) {}
+
+void putU32(std::vector<uint8_t> &out, uint32_t v)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(static_cast<uint8_t>(v >> shift));
+}
+
+// A page as a PDF file holds it: page information, then an immediate
+// generic region coded with MMR (the Group 4 rows libtiff made). jbig2dec
+// reads the standalone file to the same rows.
+TEST(NativeWriterTest, Jbig2FileDecodesWithJbig2dec)
+{
+    TempDir dir;
+    const Fax fax = codedFax(dir.file("source.tif"), COMPRESSION_CCITTFAX4, 0);
+    std::vector<uint8_t> page = {0, 0, 0, 0, 48, 0, 1};
+    putU32(page, 19);
+    putU32(page, faxWidth);
+    putU32(page, faxHeight);
+    putU32(page, 0);
+    putU32(page, 0);
+    page.insert(page.end(), {0, 0, 0}); // flags, no striping
+    const std::vector<uint8_t> head = {0, 0, 0, 1, 39, 0, 1};
+    page.insert(page.end(), head.begin(), head.end());
+    putU32(page, static_cast<uint32_t>(17 + 1 + fax.coded.size()));
+    putU32(page, faxWidth);
+    putU32(page, faxHeight);
+    putU32(page, 0);
+    putU32(page, 0);
+    page.push_back(0); // combination operator OR
+    page.push_back(1); // MMR coding
+    page.insert(page.end(), fax.coded.begin(), fax.coded.end());
+
+    const std::vector<uint8_t> file = standaloneJbig2({}, page);
+    ASSERT_FALSE(file.empty());
+    Jbig2Ctx *ctx = jbig2_ctx_new(nullptr, static_cast<Jbig2Options>(0), nullptr, quietJbig2, nullptr);
+    ASSERT_NE(ctx, nullptr);
+    EXPECT_EQ(jbig2_data_in(ctx, file.data(), file.size()), 0);
+    Jbig2Image *image = jbig2_page_out(ctx);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->width, faxWidth);
+    EXPECT_EQ(image->height, faxHeight);
+    for (uint32_t y = 0; y < faxHeight && image->stride >= faxRowBytes; ++y)
+        for (size_t i = 0; i < faxRowBytes; ++i)
+            EXPECT_EQ(image->data[y * image->stride + i] & (i == faxRowBytes - 1 ? 0xf8 : 0xff),
+                      fax.rows[y * faxRowBytes + i])
+                << y << " " << i;
+    jbig2_release_page(ctx, image);
+    jbig2_ctx_free(ctx);
 }
 
 TEST(NativeWriterTest, CmykSamplesBecomeACmykTiff)

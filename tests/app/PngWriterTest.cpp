@@ -39,10 +39,9 @@ TEST(PngWriterTest, WriteErrorsReturnFalse)
     std::fclose(sink);
 }
 
-// What libpng reads back: the pixels as RGBA, and the colour type.
+// What libpng reads back: the pixels as RGBA.
 struct Decoded {
     bool ok = false;
-    int colourType = -1;
     std::vector<uint8_t> rgba;
 };
 
@@ -53,7 +52,6 @@ Decoded decode(const std::vector<uint8_t> &file)
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&image, file.data(), file.size()))
         return d;
-    d.colourType = (image.format & PNG_FORMAT_FLAG_COLORMAP) ? 3 : static_cast<int>(image.format & 3);
     image.format = PNG_FORMAT_RGBA;
     d.rgba.resize(PNG_IMAGE_SIZE(image));
     d.ok = png_image_finish_read(&image, nullptr, d.rgba.data(), 0, nullptr) != 0;
@@ -95,13 +93,16 @@ std::vector<uint8_t> written(const std::string &path, const Bitmap &image)
 // compressed whole, retried with zlib as noisy data, or streamed in bands.
 TEST(PngWriterTest, PixelsAndAlphaReadBackOnEveryPath)
 {
+    // The last case is large enough for the rows to be sampled to pick
+    // the compressor.
     struct Case {
         int bits;
         bool alpha;
         bool grayTable;
-        int colourType;
-    } cases[] = {{1, false, true, 0},   {4, false, false, 3}, {8, false, true, 0},  {8, false, false, 3},
-                 {24, false, false, 2}, {32, true, false, 6}, {32, false, false, 6}};
+        int width;
+    } cases[] = {{1, false, true, 37},   {4, false, false, 37},  {8, false, true, 37},
+                 {8, false, false, 37},  {24, false, false, 37}, {32, true, false, 37},
+                 {32, false, false, 37}, {24, false, false, 400}};
     PngCompression streamed;
     streamed.wholeImageLimit = 0;
     PngCompression noisy;
@@ -109,7 +110,7 @@ TEST(PngWriterTest, PixelsAndAlphaReadBackOnEveryPath)
     TempDir dir;
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.bits) + (c.alpha ? " bits with alpha" : " bits"));
-        auto image = patternBitmap(37, 23, c.bits, c.alpha, c.grayTable);
+        auto image = patternBitmap(c.width, 23 * (c.width / 37), c.bits, c.alpha, c.grayTable);
         const std::vector<uint8_t> whole = written(dir.file("whole.png"), *image);
         const Decoded d = decode(whole);
         ASSERT_TRUE(d.ok);

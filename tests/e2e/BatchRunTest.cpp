@@ -560,6 +560,23 @@ TEST(BatchRun, ABatchRunMapsNoGuiLibrary)
     EXPECT_NE(output.find("libvextrel-window.so not found"), std::string::npos) << output;
 }
 
+TEST(BatchRun, WindowsComeFromTheLoadedLibrary)
+{
+    TempDir dir;
+    writeImagesPdf(dir.file("a.pdf"), 1);
+    // The window and the usage window stay until closed: still running when
+    // the time is up means they opened, and the window library was mapped.
+    for (const std::string &arguments :
+         {std::string("--open ") + shellQuote(dir.file("a.pdf")), std::string("/?")}) {
+        std::string output;
+        const int status = runShell("DISPLAY=:0 QT_QPA_PLATFORM=offscreen LD_DEBUG=files timeout 4 " +
+                                        shellQuote(VEXTREL_PROGRAM) + " " + arguments + " 2>&1",
+                                    &output);
+        EXPECT_EQ(status, 124) << arguments << output.substr(0, 2000);
+        EXPECT_NE(output.find("libvextrel-window.so"), std::string::npos) << arguments;
+    }
+}
+
 TEST(BatchRun, AnInterruptedRunLeavesNoTemporaryFile)
 {
     TempDir dir;
@@ -605,17 +622,58 @@ TEST(BatchRun, ParallelRecipeGivesEachFileAFolderOfItsOwn)
     std::ofstream(dir.file("hosts")) << ":\n";
     const std::string program = std::filesystem::path(VEXTREL_PROGRAM).parent_path().string();
     std::string output;
-    const int status = runShell("PATH=" + shellQuote(program) + ":$PATH sh " +
-                                    shellQuote(std::string(E2E_SCRIPTS) + "/parallel_recipe.sh") + " " +
-                                    shellQuote(dir.file("hosts")) + " " + shellQuote(dir.file("archive")) +
-                                    " PNG24 2>&1",
-                                &output);
+    const int status =
+        runShell("PATH=" + shellQuote(program) + ":$PATH sh " +
+                     shellQuote(std::string(E2E_SCRIPTS) + "/parallel_recipe.sh") + " " +
+                     shellQuote(dir.file("hosts")) + " " + shellQuote(dir.file("archive")) + " PNG24 2>&1",
+                 &output);
     // One file failed, and the job log says which.
     EXPECT_EQ(status, 1) << output;
     EXPECT_NE(readFile(dir.file("archive/out.log")).find("broken.pdf"), std::string::npos);
     for (const char *folder : {"archive/out/a/x", "archive/out/b/x"})
         EXPECT_EQ(listFolder(dir.file(folder)), (std::vector<std::string>{"x0.png", "x1.png"})) << folder;
     EXPECT_EQ(listFolder(dir.file("archive/out/b/broken")), std::vector<std::string>{});
+}
+
+TEST(BatchRun, NativeKeepsStoredCodingsAndWritesTheRestAsPng)
+{
+    TempDir dir;
+    PdfBuilder pdf;
+    std::string pixels;
+    for (int i = 0; i < 8 * 8 * 3; ++i)
+        pixels += static_cast<char>(i * 5);
+    const std::string jpeg = encodeJpeg(reinterpret_cast<const unsigned char *>(pixels.data()), 8, 8, 3);
+    const int rgbJpeg =
+        pdf.addStream("/Type /XObject /Subtype /Image /Width 8 /Height 8 /ColorSpace /DeviceRGB "
+                      "/BitsPerComponent 8 /Filter /DCTDecode",
+                      jpeg);
+    // The same JPEG under an inverting /Decode cannot stay as stored.
+    const int inverted =
+        pdf.addStream("/Type /XObject /Subtype /Image /Width 8 /Height 8 /ColorSpace /DeviceRGB "
+                      "/BitsPerComponent 8 /Filter /DCTDecode /Decode [1 0 1 0 1 0]",
+                      jpeg);
+    const int cmyk =
+        pdf.addStream("/Type /XObject /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceCMYK "
+                      "/BitsPerComponent 8 /Filter /FlateDecode",
+                      deflateBytes(std::string("\x00\x40\x80\xff\xff\x00\x00\x10", 8)));
+    const int gray =
+        pdf.addStream("/Type /XObject /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceGray "
+                      "/BitsPerComponent 8",
+                      std::string("\x10\xf0", 2));
+    addPageDrawing(pdf, {rgbJpeg, inverted, cmyk, gray}, {{8, 8}, {8, 8}, {2, 1}, {2, 1}});
+    pdf.writeTo(dir.file("n.pdf"));
+
+    const Outcome outcome = run({dir.file("n.pdf"), "native"});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(listFolder(dir.path().string()),
+              (std::vector<std::string>{"n.pdf", "n0.jpg", "n1.png", "n2.tif", "n3.png"}));
+    EXPECT_TRUE(readFile(dir.file("n0.jpg")) == jpeg);
+    EXPECT_EQ(readImage(dir.file("n1.png")).width, 8);
+    const ReadImage tiff = readImage(dir.file("n2.tif"));
+    EXPECT_EQ(tiff.mode, "CMYK");
+    EXPECT_EQ(tiff.width, 2);
+    const ReadImage png = readImage(dir.file("n3.png"));
+    EXPECT_EQ(png.rows, std::vector<std::string>{"101010 f0f0f0"});
 }
 
 } // namespace

@@ -87,27 +87,34 @@ std::string ppmSamples(const std::string &ppm)
 struct EncryptionCase {
     const char *name;
     const char *arguments; // key length and options of qpdf --encrypt
+    const char *layout;    // further qpdf options
     const char *user;
     const char *owner;
     bool peerReads; // poppler takes the password as given
 };
 
 const EncryptionCase cases[] = {
-    {"R2 40-bit, empty user password", "40", "", "owner", true},
-    {"R2 40-bit", "40", "user", "owner", true},
-    {"R3 128-bit RC4", "128 --use-aes=n", "user", "owner", true},
-    {"R4 RC4 crypt filter", "128 --force-V4 --use-aes=n", "user", "owner", true},
-    {"R4 AES-128", "128 --use-aes=y", "user", "owner", true},
-    {"R4 AES-128, clear metadata", "128 --use-aes=y --cleartext-metadata", "user", "owner", true},
-    {"R5 AES-256", "256 --force-R5", "user", "owner", true},
-    {"R6 AES-256", "256", "user", "owner", true},
-    {"R6 AES-256, clear metadata", "256 --cleartext-metadata", "", "owner", true},
+    {"R2 40-bit, empty user password", "40", "", "", "owner", true},
+    {"R2 40-bit", "40", "", "user", "owner", true},
+    {"R3 128-bit RC4", "128 --use-aes=n", "", "user", "owner", true},
+    {"R4 RC4 crypt filter", "128 --force-V4 --use-aes=n", "", "user", "owner", true},
+    {"R4 AES-128", "128 --use-aes=y", "", "user", "owner", true},
+    {"R4 AES-128, clear metadata", "128 --use-aes=y --cleartext-metadata", "", "user", "owner", true},
+    {"R5 AES-256", "256 --force-R5", "", "user", "owner", true},
+    {"R6 AES-256", "256", "", "user", "owner", true},
+    {"R6 AES-256, clear metadata", "256 --cleartext-metadata", "", "", "owner", true},
+    // Compressed cross-references and object streams: the cross-reference
+    // stream is stored in clear, objects inside an object stream are decrypted
+    // with it.
+    {"R3 128-bit RC4, object streams", "128 --use-aes=n", "--object-streams=generate", "user", "owner", true},
+    {"R4 AES-128, object streams", "128 --use-aes=y", "--object-streams=generate", "user", "owner", true},
+    {"R6 AES-256, object streams", "256", "--object-streams=generate", "", "owner", true},
     // qpdf writes these passwords in PDFDocEncoding (R4) and UTF-8 (R6).
-    {"R4 AES-128, non-ASCII passwords", "128 --use-aes=y",
+    {"R4 AES-128, non-ASCII passwords", "128 --use-aes=y", "",
      "\xc3\xa9\xe2\x82\xac"
      "x",
      "\xc3\xb6", false},
-    {"R6 AES-256, non-ASCII passwords", "256",
+    {"R6 AES-256, non-ASCII passwords", "256", "",
      "\xc3\xa9\xe2\x82\xac"
      "x",
      "\xc3\xb6", false},
@@ -120,13 +127,16 @@ void checkOpen(const std::string &pdf, const std::string &password, const std::s
     xmlDocument document;
     document.password = password;
     ASSERT_EQ(document.open(pdf.c_str()), 0);
-    ASSERT_EQ(document.getPageCount(), 1);
-    pdfPage *page = document.getPage(0);
     if (password == "wrong") {
+        // A page tree stored in an object stream stays out of reach.
         EXPECT_EQ(document.encryption, PDFXENC_LOCKED);
-        EXPECT_EQ(page->getImageCount(), -1);
+        if (document.getPageCount() > 0) {
+            EXPECT_EQ(document.getPage(0)->getImageCount(), -1);
+        }
         return;
     }
+    ASSERT_EQ(document.getPageCount(), 1);
+    pdfPage *page = document.getPage(0);
     ASSERT_EQ(document.encryption, PDFXENC_ACTIVE);
     PDFXObject *info = document.getTrailerValue("/Info", true);
     ASSERT_NE(info, nullptr);
@@ -158,9 +168,9 @@ TEST(EncryptedDocument, EveryRevisionOpensWithUserAndOwnerPasswordAndMatchesPdfi
         SCOPED_TRACE(row.name);
         const std::string pdf = dir.file("encrypted" + std::to_string(++made) + ".pdf");
         std::string log;
-        ASSERT_EQ(runShell("qpdf --allow-weak-crypto --compress-streams=n --encrypt " + shellQuote(row.user) +
-                               " " + shellQuote(row.owner) + " " + row.arguments + " -- " +
-                               shellQuote(source) + " " + shellQuote(pdf) + " 2>&1",
+        ASSERT_EQ(runShell("qpdf --allow-weak-crypto --compress-streams=n " + std::string(row.layout) +
+                               " --encrypt " + shellQuote(row.user) + " " + shellQuote(row.owner) + " " +
+                               row.arguments + " -- " + shellQuote(source) + " " + shellQuote(pdf) + " 2>&1",
                            &log),
                   0)
             << log;

@@ -151,6 +151,24 @@ TEST_F(BodyRepairTest, ObjectStreamsAndCrossReferenceStreamDictionariesOfTheBody
     EXPECT_TRUE(file.getObject(members[1])->inObjectStream);
 }
 
+TEST_F(BodyRepairTest, TheCatalogIsSoughtInObjectStreamsWhenTheBodyHasNone)
+{
+    XRefStreamBuilder pdf;
+    const int pages = pdf.reserve();
+    const std::vector<int> members = pdf.addObjectStream(
+        {"(first)", "<< /Type /Catalog /Pages " + std::to_string(pages) + " 0 R >>"}, nullptr, "", true);
+    pdf.setObject(pages, "<< /Type /Pages /Kids [] /Count 0 >>");
+    pdf.setTrailerEntries("/Root " + std::to_string(members[1]) + " 0 R");
+    std::string text = pdf.build();
+    // Cut off before the cross-reference stream.
+    text.resize(static_cast<size_t>(pdf.xrefOffset(0)));
+    PDFXFile file;
+    ASSERT_EQ(openText(text, file), 0);
+    EXPECT_EQ(file.getTrailerValue("/Root", true), file.getObject(members[1]));
+    EXPECT_NE(pagesOf(file), nullptr);
+    EXPECT_STREQ(file.getObject(members[0])->getString(), "first");
+}
+
 // Files that no repair helps fail as before, at once and within bounded memory.
 TEST_F(BodyRepairTest, HopelessFilesFailCleanly)
 {

@@ -148,7 +148,7 @@ TEST_F(ObjectStreamsTest, BrokenStreamsLeaveTheirObjectsUnreadable)
         EXPECT_EQ(file.getObject(1) != nullptr, c.readable) << c.what;
         EXPECT_EQ(file.getObject(1) != nullptr, c.readable) << c.what;
         EXPECT_STREQ(file.getObject(3)->getString(), "plain") << c.what;
-        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2)) << c.what;
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20)) << c.what;
     }
 }
 

@@ -16,13 +16,13 @@ namespace
 // One scanned token with copies of everything it carried.
 struct Scanned {
     int code = 0;
-    int32_t first = 0;
-    int32_t second = 0;
-    int32_t tokenOffset = 0;
+    int64_t first = 0;
+    int64_t second = 0;
+    int64_t tokenOffset = 0;
     double real = 0.0;
     std::string text;
-    int32_t start = 0;    // tokenStart after the match
-    int32_t position = 0; // position after the match
+    int64_t start = 0;    // tokenStart after the match
+    int64_t position = 0; // position after the match
 };
 
 Scanned take(PDFLexer &lexer)
@@ -221,29 +221,25 @@ TEST(PDFLexerTest, TokenValues)
     EXPECT_EQ(tokens[11].text, "/A B");
 }
 
-TEST(PDFLexerTest, NumbersBeyond32BitsSaturate)
+// Integers, offsets in cross-reference lines included, are exact within 64
+// bits (files over 2 GiB), and saturate beyond so that none wraps around.
+TEST(PDFLexerTest, IntegersAreExactWithin64BitsAndSaturateBeyond)
 {
-    std::vector<Scanned> tokens = scanBody("99999999999 -99999999999 4294967297 0 obj 9999999999 00000 n");
-    ASSERT_EQ(tokens.size(), 4u);
-    EXPECT_EQ(tokens[0].first, INT32_MAX);
-    EXPECT_EQ(tokens[1].first, INT32_MIN);
+    std::vector<Scanned> tokens = scanBody("99999999999 -99999999999 4294967297 0 obj 9999999999 00000 n "
+                                           "4294967292 99999999999999999999 -99999999999999999999 "
+                                           "4294967296 0 R");
+    ASSERT_EQ(tokens.size(), 8u);
+    EXPECT_EQ(tokens[0].first, 99999999999LL);
+    EXPECT_EQ(tokens[1].first, -99999999999LL);
     EXPECT_EQ(tokens[2].code, OBJ_HEADER);
-    EXPECT_EQ(tokens[2].first, INT32_MAX);
+    EXPECT_EQ(tokens[2].first, 4294967297LL);
     EXPECT_EQ(tokens[3].code, XREF_IN_USE);
-    EXPECT_EQ(tokens[3].first, INT32_MAX);
-}
-
-TEST(PDFLexerTest, IntegersWrittenUnsignedKeepTheir32BitPattern)
-{
-    // Permission words are often written unsigned; object numbers never wrap.
-    std::vector<Scanned> tokens = scanBody("4294967292 4294967295 2147483648 4294967296 4294967292 0 R");
-    ASSERT_EQ(tokens.size(), 5u);
-    EXPECT_EQ(tokens[0].first, -4);
-    EXPECT_EQ(tokens[1].first, -1);
-    EXPECT_EQ(tokens[2].first, INT32_MIN);
-    EXPECT_EQ(tokens[3].first, INT32_MAX);
-    EXPECT_EQ(tokens[4].code, REFERENCE);
-    EXPECT_EQ(tokens[4].first, INT32_MAX);
+    EXPECT_EQ(tokens[3].first, 9999999999LL);
+    EXPECT_EQ(tokens[4].first, 4294967292LL);
+    EXPECT_EQ(tokens[5].first, INT64_MAX);
+    EXPECT_EQ(tokens[6].first, -INT64_MAX);
+    EXPECT_EQ(tokens[7].code, REFERENCE);
+    EXPECT_EQ(tokens[7].first, 4294967296LL);
 }
 
 TEST(PDFLexerTest, HeaderOnlyAtLineStart)
@@ -399,6 +395,26 @@ TEST(PDFLexerTest, SkipStopsAtEndOfInput)
     const Scanned chunk = take(second);
     EXPECT_EQ(chunk.code, STREAM_DATA);
     EXPECT_EQ(chunk.text, "abc");
+}
+
+// Long runs are passed over by seeking; the count and the line state after
+// them are those of reading every byte.
+TEST(PDFLexerTest, LongSkipsSeekAndCountExactly)
+{
+    for (const char last : {'\n', 'x'}) {
+        std::string data(3 * 1024 * 1024 + 17, 'a');
+        data.back() = last;
+        const std::string input = kHeader + "stream\n" + data + "%PDF-1.7\nendstream\n42";
+        std::istringstream in(input);
+        PDFLexer lexer(&in);
+        take(lexer);
+        ASSERT_EQ(take(lexer).code, STREAM);
+        lexer.skip(static_cast<int64_t>(data.size()));
+        EXPECT_EQ(lexer.position, static_cast<int64_t>(kHeader.size() + 7 + data.size()));
+        // The bytes after the run are scanned as the rest of the data.
+        const Scanned next = take(lexer);
+        EXPECT_EQ(next.code, STREAM_DATA) << last;
+    }
 }
 
 TEST(PDFLexerTest, LongTokensGrowTheBuffer)

@@ -328,6 +328,52 @@ TEST_F(PDFXFileTest, FailedOpens)
     EXPECT_EQ(twice.failure, OpenFailure::notFound);
 }
 
+// A file over 2 GiB (sparse: a stream of 2.25 GiB of zero bytes): positions
+// and lengths beyond 32 bits are exact.
+TEST_F(PDFXFileTest, FilesOver2GiBOpen)
+{
+    const int64_t hole = (int64_t{9} << 28);
+    const std::string path = dir.file("large.pdf");
+    std::string head = "%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
+                       "2 0 obj << /Type /Pages /Kids [] /Count 0 >> endobj\n";
+    const int64_t streamAt = static_cast<int64_t>(head.size());
+    head += "3 0 obj << /Length " + std::to_string(hole) + " >>\nstream\n";
+    const int64_t dataAt = static_cast<int64_t>(head.size());
+    const int64_t afterData = dataAt + hole;
+    std::string tail = "\nendstream\nendobj\n";
+    const int64_t fourAt = afterData + static_cast<int64_t>(tail.size());
+    tail += "4 0 obj (beyond 2 GiB) endobj\n";
+    const int64_t xrefAt = afterData + static_cast<int64_t>(tail.size());
+    char line[5][32];
+    std::snprintf(line[0], 32, "%010d 65535 f \n", 0);
+    std::snprintf(line[1], 32, "%010d 00000 n \n", 9);
+    std::snprintf(line[2], 32, "%010lld 00000 n \n", static_cast<long long>(head.find("2 0 obj")));
+    std::snprintf(line[3], 32, "%010lld 00000 n \n", static_cast<long long>(streamAt));
+    std::snprintf(line[4], 32, "%010lld 00000 n \n", static_cast<long long>(fourAt));
+    tail += std::string("xref\n0 5\n") + line[0] + line[1] + line[2] + line[3] + line[4] +
+            "trailer << /Size 5 /Root 1 0 R >>\nstartxref\n" + std::to_string(xrefAt) + "\n%%EOF\n";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << head;
+        out.seekp(afterData);
+        out << tail;
+        ASSERT_TRUE(out.good());
+    }
+    const auto started = std::chrono::steady_clock::now();
+    PDFXFile file;
+    ASSERT_EQ(file.open(path.c_str()), 0);
+    EXPECT_EQ(file.scannedSize, afterData + static_cast<int64_t>(tail.size()));
+    EXPECT_EQ(file.trailers.at(0)->xref->offset, xrefAt);
+    const PDFXObject *beyond = file.getObject(4);
+    ASSERT_NE(beyond, nullptr);
+    EXPECT_EQ(beyond->offset, fourAt);
+    EXPECT_EQ(beyond->file, &file);
+    const auto *stream = static_cast<const PDFXStream *>(file.getObject(3));
+    EXPECT_EQ(stream->streamData->offset, dataAt);
+    EXPECT_EQ(stream->streamData->rawLength, hole);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
+}
+
 // Whatever is not a regular file is refused before it is read, so none of
 // these blocks (a FIFO without writer) or runs forever (/dev/zero); a file
 // whose reads fail (our own memory at offset 0) fails the open cleanly.

@@ -173,6 +173,7 @@ class AboutTest : public QObject
         QTest::addColumn<bool>("byClick");
         QTest::newRow("picture clicked") << true;
         QTest::newRow("time is up") << false;
+        QTest::newRow("escape") << true;
     }
 
     void aboutBoxIsModalAndOnlyCloses()
@@ -186,7 +187,9 @@ class AboutTest : public QObject
         QTimer::singleShot(0, &form, [&] {
             interval = form.Timer1->interval();
             modal = form.isVisible() && form.isModal();
-            if (byClick)
+            if (QByteArray(QTest::currentDataTag()) == "escape")
+                QTest::keyClick(&form, Qt::Key_Escape);
+            else if (byClick)
                 click(form.Image1);
             else
                 form.Timer1->setInterval(20);

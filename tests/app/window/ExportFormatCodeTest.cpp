@@ -17,8 +17,6 @@ class ExportFormatCodeTest : public QObject
 
     void everyRowHasItsOwnCode()
     {
-        // Rows that share a kit code (JPG8 and PNG8, the PSD rows and PCT1)
-        // must still come back as themselves.
         for (const OutputFormat &row : outputFormats)
             QCOMPARE(&exportFormatForCode(exportFormatCode(row)), &row);
     }

@@ -1,5 +1,7 @@
 #include "app/window/Help.h"
 
+#include "app/window/HelpPlacement.h"
+
 #include "app/OutputFormat.h"
 #include "app/window/ApplicationState.h"
 
@@ -8,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
@@ -95,6 +98,28 @@ class HelpTest : public QObject
         QCOMPARE(viewer->source().toLocalFile(), besideProgram);
         QCOMPARE(viewer->source().fragment(), QStringLiteral("Welcometopic"));
         QCOMPARE(helpViewer(), viewer);
+
+        QVERIFY(QTest::qWaitForWindowActive(viewer));
+        QTest::keyClick(viewer, Qt::Key_Escape);
+        QVERIFY(!viewer->isVisible());
+    }
+
+    void helpOpensBesideTheMainWindow()
+    {
+        QWidget main;
+        main.setGeometry(40, 60, 300, 200);
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        applicationState().mainForm = &main;
+        showHelp();
+        applicationState().mainForm = nullptr;
+        QTextBrowser *viewer = helpViewer();
+        QVERIFY(viewer->isVisible());
+        const QRect screen = main.screen()->availableGeometry();
+        QCOMPARE(viewer->frameGeometry(),
+                 helpPlacement(main.frameGeometry(), viewer->frameGeometry().size(), screen));
+        QVERIFY(screen.contains(viewer->frameGeometry()));
+        viewer->close();
     }
 
     // F1 keeps the current help file and jumps to the topic in it.

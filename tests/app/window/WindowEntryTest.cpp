@@ -1,11 +1,14 @@
 #include "app/window/WindowEntry.h"
 
+#include <QFile>
+#include <QStringList>
 #include <QTest>
 
 #include <dlfcn.h>
 
-// The loadable window library exports its entry point and nothing else of
-// the window code.
+// How the window is started: the loadable window library exports its entry
+// point and nothing else of the window code; the desktop entry opens the
+// window on the file a file manager gives it.
 class WindowEntryTest : public QObject
 {
     Q_OBJECT
@@ -20,6 +23,15 @@ class WindowEntryTest : public QObject
         QVERIFY(dlsym(library, "_Z13runWindowModeiPPcPKc") == nullptr);
         QVERIFY(dlsym(library, "_ZN12TMainWndForm7openPdfERK7QString") == nullptr);
         QCOMPARE(dlclose(library), 0);
+    }
+
+    void desktopEntryOpensTheFileItIsGiven()
+    {
+        QFile file(QStringLiteral(VEXTREL_DESKTOP_FILE));
+        QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
+        const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+        QVERIFY(lines.contains(QStringLiteral("Exec=vextrel --open %f")));
+        QVERIFY(lines.contains(QStringLiteral("MimeType=application/pdf;")));
     }
 };
 

@@ -1,0 +1,126 @@
+#include "content/ColorConverter.h"
+
+#include "PdfValues.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using pv::arr;
+using pv::dict;
+using pv::name;
+using pv::num;
+using pv::nums;
+using pv::ref;
+
+std::vector<int> convert(ColorConverter &converter, std::vector<double> values)
+{
+    uint8_t out[3] = {0, 0, 0};
+    converter.convert(values.data(), out);
+    return std::vector<int>(out, out + converter.outputCount());
+}
+
+TEST(ColorConverterTest, FamiliesCountsAndRanges)
+{
+    pv::Document doc;
+    std::unique_ptr<PDFXObject> lab(arr({name("/Lab"), dict({{"/WhitePoint", nums({0.9505, 1, 1.089})},
+                                                             {"/Range", nums({-50, 50, -20, 80})}})}));
+    auto l = ColorConverter::create(&doc, lab.get());
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(l->family(), ColorConverter::Family::Lab);
+    EXPECT_EQ(l->inputCount(), 3);
+    EXPECT_EQ(l->outputCount(), 3);
+    EXPECT_DOUBLE_EQ(l->rangeHigh(0), 100);
+    EXPECT_DOUBLE_EQ(l->rangeLow(1), -50);
+    EXPECT_DOUBLE_EQ(l->rangeHigh(2), 80);
+    EXPECT_EQ(convert(*l, {100, 0, 0}), (std::vector<int>{255, 255, 255}));
+    EXPECT_EQ(convert(*l, {0, 0, 0}), (std::vector<int>{0, 0, 0}));
+
+    // Abbreviated inline names read like their full names.
+    std::unique_ptr<PDFXObject> g(name("/G"));
+    auto gray = ColorConverter::create(&doc, g.get());
+    ASSERT_NE(gray, nullptr);
+    EXPECT_EQ(gray->outputCount(), 1);
+    EXPECT_EQ(convert(*gray, {0.5}), std::vector<int>{128});
+
+    std::unique_ptr<PDFXObject> cmyk(name("/DeviceCMYK"));
+    auto k = ColorConverter::create(&doc, cmyk.get());
+    ASSERT_NE(k, nullptr);
+    EXPECT_EQ(convert(*k, {0.8, 0, 0, 0.4}), (std::vector<int>{0, 153, 153}));
+
+    for (const char *unusable : {"/Pattern", "/Nonsense"}) {
+        std::unique_ptr<PDFXObject> value(name(unusable));
+        EXPECT_EQ(ColorConverter::create(&doc, value.get()), nullptr) << unusable;
+    }
+}
+
+TEST(ColorConverterTest, TintTransformsReachTheirAlternate)
+{
+    pv::Document doc;
+    // Maps t to CMYK (0, t, 0, 0).
+    doc.set(5, dict({{"/FunctionType", num(2)},
+                     {"/Domain", nums({0, 1})},
+                     {"/C0", nums({0, 0, 0, 0})},
+                     {"/C1", nums({0, 1, 0, 0})},
+                     {"/N", num(1)}}));
+    std::unique_ptr<PDFXObject> separation(
+        arr({name("/Separation"), name("/Spot"), name("/DeviceCMYK"), ref(5)}));
+    auto spot = ColorConverter::create(&doc, separation.get());
+    ASSERT_NE(spot, nullptr);
+    EXPECT_EQ(spot->family(), ColorConverter::Family::Tint);
+    for (int round = 0; round < 2; ++round) // the second time from the cache
+        EXPECT_EQ(convert(*spot, {1}), (std::vector<int>{255, 0, 255}));
+
+    // Six colorants: more than a colour value keeps, all given to the function.
+    doc.set(6, pv::stream({{"/FunctionType", num(4)},
+                           {"/Domain", nums({0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1})},
+                           {"/Range", nums({0, 1})}},
+                          "{ add add add add add 6 div }"));
+    std::unique_ptr<PDFXObject> deviceN(
+        arr({name("/DeviceN"), arr({name("/A"), name("/B"), name("/C"), name("/D"), name("/E"), name("/F")}),
+             name("/DeviceGray"), ref(6)}));
+    auto six = ColorConverter::create(&doc, deviceN.get());
+    ASSERT_NE(six, nullptr);
+    EXPECT_EQ(six->inputCount(), 6);
+    EXPECT_EQ(convert(*six, {1, 1, 1, 0, 0, 0}), std::vector<int>{128});
+
+    // Without a transform or a usable alternate there is nothing to convert by.
+    std::unique_ptr<PDFXObject> noTransform(arr({name("/Separation"), name("/Spot"), name("/DeviceGray")}));
+    EXPECT_EQ(ColorConverter::create(&doc, noTransform.get()), nullptr);
+}
+
+TEST(ColorConverterTest, IndexedAndIccBasedSpaces)
+{
+    pv::Document doc;
+    doc.set(7, pv::stream({{"/N", num(3)}}, "profile bytes"));
+    std::unique_ptr<PDFXObject> indexed(arr({name("/Indexed"), arr({name("/ICCBased"), ref(7)}), num(1),
+                                             pv::stream({}, std::string("\x0a\x14\x1e\xff\x00\x00", 6))}));
+    auto table = ColorConverter::create(&doc, indexed.get());
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->family(), ColorConverter::Family::Indexed);
+    EXPECT_EQ(table->highestIndex(), 1);
+    EXPECT_EQ(table->lookup().size(), 6u);
+    ASSERT_NE(table->base(), nullptr);
+    EXPECT_EQ(convert(*table, {1}), (std::vector<int>{255, 0, 0}));
+    EXPECT_EQ(convert(*table, {7}), (std::vector<int>{255, 0, 0})); // beyond hival: the last entry
+    const std::vector<uint8_t> &profile = table->iccProfile();
+    EXPECT_EQ(std::string(profile.begin(), profile.end()), "profile bytes");
+
+    // A CMYK profile's samples are turned into RGB: the profile no longer applies.
+    doc.set(8, pv::stream({{"/N", num(4)}}, "cmyk profile"));
+    std::unique_ptr<PDFXObject> cmyk(arr({name("/ICCBased"), ref(8)}));
+    auto k = ColorConverter::create(&doc, cmyk.get());
+    ASSERT_NE(k, nullptr);
+    EXPECT_TRUE(k->iccProfile().empty());
+
+    // Spaces that name themselves end instead of recursing.
+    doc.set(9, arr({name("/Indexed"), ref(9), num(1), pv::stream({}, "ab")}));
+    EXPECT_EQ(ColorConverter::create(&doc, doc.getObject(9)), nullptr);
+}
+
+} // namespace
