@@ -69,8 +69,8 @@ bool valueBytes(PDFXObject *value, std::vector<uint8_t> &bytes)
     if (stream == nullptr)
         return false;
     const unsigned char *data = stream->getDecodedData();
-    const int32_t length = stream->getDecodedLength();
-    if (data == nullptr || length < 0)
+    const size_t length = stream->getDecodedLength();
+    if (data == nullptr)
         return false;
     bytes.assign(data, data + length);
     return true;
@@ -228,14 +228,14 @@ int ColorConverter::outputCount() const
 double ColorConverter::rangeLow(int component) const
 {
     if (family_ == Family::Lab && (component == 1 || component == 2))
-        return labRange[2 * (component - 1)];
+        return labRange[2 * static_cast<size_t>(component - 1)];
     return 0.0;
 }
 
 double ColorConverter::rangeHigh(int component) const
 {
     if (family_ == Family::Lab)
-        return component == 0 ? 100.0 : labRange[2 * (component - 1) + 1];
+        return component == 0 ? 100.0 : labRange[2 * static_cast<size_t>(component - 1) + 1];
     if (family_ == Family::Indexed)
         return hival;
     return 1.0;

@@ -296,10 +296,11 @@ bool decodeIsDefault(const std::vector<double> &decode, const ColorConverter &co
 {
     if (decode.empty())
         return true;
-    if (decode.size() < static_cast<size_t>(2 * components))
+    if (decode.size() < 2 * static_cast<size_t>(components))
         return false;
     for (int i = 0; i < components; ++i) {
-        if (decode[2 * i] != converter.rangeLow(i) || decode[2 * i + 1] != converter.rangeHigh(i))
+        const size_t at = 2 * static_cast<size_t>(i);
+        if (decode[at] != converter.rangeLow(i) || decode[at + 1] != converter.rangeHigh(i))
             return false;
     }
     return true;
@@ -310,10 +311,11 @@ ComponentMap componentMap(const std::vector<double> &decode, const ColorConverte
 {
     ComponentMap map{};
     const double top = std::ldexp(1.0, bits) - 1.0;
-    const bool given = decode.size() >= static_cast<size_t>(2 * components);
+    const bool given = decode.size() >= 2 * static_cast<size_t>(components);
     for (int i = 0; i < components; ++i) {
-        const double low = given ? decode[2 * i] : converter.rangeLow(i);
-        const double high = given ? decode[2 * i + 1] : converter.rangeHigh(i);
+        const size_t at = 2 * static_cast<size_t>(i);
+        const double low = given ? decode[at] : converter.rangeLow(i);
+        const double high = given ? decode[at + 1] : converter.rangeHigh(i);
         map.low[i] = low;
         map.step[i] = (high - low) / top;
     }
@@ -467,7 +469,7 @@ std::vector<uint8_t> gridAlpha(ImageSource &image, const Samples &in, int64_t w,
         return alpha;
     }
     const std::vector<int32_t> key = image.getColorKey();
-    if (key.size() < static_cast<size_t>(2 * components) || components > maxComponents)
+    if (key.size() < 2 * static_cast<size_t>(components) || components > maxComponents)
         return {};
     std::vector<uint8_t> alpha(cells, 255);
     const auto n = static_cast<uint64_t>(components);
@@ -479,7 +481,7 @@ std::vector<uint8_t> gridAlpha(ImageSource &image, const Samples &in, int64_t w,
             for (int j = 0; j < components && inside; ++j) {
                 const auto raw = static_cast<int64_t>(
                     rawSample(in, start, satAdd(satMul(static_cast<uint64_t>(x), n), j), bits));
-                inside = raw >= key[static_cast<size_t>(2 * j)] && raw <= key[static_cast<size_t>(2 * j + 1)];
+                inside = raw >= key[2 * static_cast<size_t>(j)] && raw <= key[2 * static_cast<size_t>(j) + 1];
             }
             if (inside)
                 alpha[static_cast<size_t>(y * w + x)] = 0;

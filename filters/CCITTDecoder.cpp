@@ -96,7 +96,8 @@ bool CCITTDecoder::BitReader::takeEndOfLine()
     for (;;) {
         const int zeros = buffer == 0 ? 64 : std::countl_zero(buffer);
         const int real = buffered - padding;
-        if (zeros < real) {
+        // At most 63 bits are buffered, so a one follows the zeros here.
+        if (zeros < real && zeros < 63) {
             skip(zeros + 1);
             return true;
         }

@@ -149,7 +149,7 @@ bool decodeJpx(const unsigned char *input, size_t inputLength, size_t outputLimi
         return false;
 
     MemorySource source{input, inputLength, 0};
-    s.stream = opj_stream_create(64 * 1024, OPJ_TRUE);
+    s.stream = opj_stream_create(size_t(64) * 1024, OPJ_TRUE);
     if (s.stream == nullptr)
         return false;
     opj_stream_set_user_data(s.stream, &source, nullptr);

@@ -567,15 +567,22 @@ void TMainWndForm::addThumbnailFor(int entry, const QImage &preview, const Image
 
 void TMainWndForm::layoutThumbnails()
 {
-    beginProgress(thumbnailCount(), PROGRESS_LAYING_OUT);
+    placeThumbnails(true);
+}
+
+void TMainWndForm::placeThumbnails(bool showProgress)
+{
+    if (showProgress)
+        beginProgress(thumbnailCount(), PROGRESS_LAYING_OUT);
     ScrollBox->verticalScrollBar()->setValue(0);
     ScrollContent->setMinimumHeight(ThumbnailLayout::contentSize(thumbnailCount(), columns_).height());
     for (int i = 0; i < thumbnailCount(); ++i) {
         thumbnails[static_cast<size_t>(i)]->move(ThumbnailLayout::framePosition(i, columns_));
-        if ((i + 1) % 5 == 0)
+        if (showProgress && (i + 1) % 5 == 0)
             stepProgress(i + 1);
     }
-    endProgress();
+    if (showProgress)
+        endProgress();
     scrollSelectedIntoView();
 }
 
@@ -854,7 +861,10 @@ void TMainWndForm::OnResizeScrollBox()
     const int c = ThumbnailLayout::columnsForWidth(ScrollBox->viewport()->width());
     if (c != columns_) {
         columns_ = c;
-        layoutThumbnails();
+        // Without the progress panel: showing it in the status bar lays the
+        // window out again, which put the splitter back while it was dragged
+        // and kept the column from ever getting wider.
+        placeThumbnails(false);
     }
 }
 

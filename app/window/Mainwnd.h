@@ -164,6 +164,9 @@ class TMainWndForm : public QMainWindow
     void ActionAboutExecute();
     void ActionVisitOurWebSiteExecute();
     void addThumbnailFor(int entry, const QImage &preview, const ImageDetails &details);
+    // Places every frame for the current columns; showProgress: with the
+    // "Sorting..." progress in the status bar.
+    void placeThumbnails(bool showProgress);
     void showDetails();
     void restoreSettings();
     void saveSettings();

@@ -3,6 +3,7 @@
 #include "app/writers/Jbig2File.h"
 #include "app/writers/JpegWriter.h"
 #include "filters/Filter.h"
+#include "pdf/PDFXBoolean.h"
 #include "pdf/PDFXDictionary.h"
 #include "pdf/PDFXNumber.h"
 #include "support/TempDir.h"
@@ -171,9 +172,12 @@ TEST(NativeWriterTest, CcittDataInTiffDecodesToOurDecodersBits)
         uint32_t t4Options;
         int k;
         bool endOfLine;
-    } cases[] = {{"group 4", COMPRESSION_CCITTFAX4, 0, -1, false},
-                 {"group 3 two-dimensional", COMPRESSION_CCITTFAX3, GROUP3OPT_2DENCODING, 4, true},
-                 {"group 3 one-dimensional", COMPRESSION_CCITTFAX3, 0, 0, true}};
+        bool byteAlign;
+    } cases[] = {{"group 4", COMPRESSION_CCITTFAX4, 0, -1, false, false},
+                 {"group 3 two-dimensional", COMPRESSION_CCITTFAX3, GROUP3OPT_2DENCODING, 4, true, false},
+                 {"group 3 one-dimensional", COMPRESSION_CCITTFAX3, 0, 0, true, false},
+                 {"group 3 with fill bits", COMPRESSION_CCITTFAX3, GROUP3OPT_FILLBITS, 0, true, true},
+                 {"modified Huffman, rows on bytes", COMPRESSION_CCITTRLE, 0, 0, false, true}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const Fax fax = codedFax(dir.file("source.tif"), c.compression, c.t4Options);
@@ -187,6 +191,7 @@ TEST(NativeWriterTest, CcittDataInTiffDecodesToOurDecodersBits)
         image.ccitt.k = c.k;
         image.ccitt.columns = faxWidth;
         image.ccitt.endOfLine = c.endOfLine;
+        image.ccitt.encodedByteAlign = c.byteAlign;
         ASSERT_EQ(chooseNative(image), NativeKind::CcittTiff);
         ASSERT_TRUE(writeNative(image, NativeKind::CcittTiff, dir.file("out.tif")));
         uint16_t photometric = 0;
@@ -197,8 +202,16 @@ TEST(NativeWriterTest, CcittDataInTiffDecodesToOurDecodersBits)
         PDFXDictionary params;
         params.add(key("/K"), new PDFXNumber(c.k));
         params.add(key("/Columns"), new PDFXNumber(faxWidth));
+        for (const auto &[name, set] :
+             {std::pair{"/EndOfLine", c.endOfLine}, std::pair{"/EncodedByteAlign", c.byteAlign}}) {
+            auto *flag = new PDFXBoolean();
+            flag->value = set ? 1 : 0;
+            params.add(key(name), flag);
+        }
+
         DecodedBytes decoded;
-        if (c.k < 0) {
+        // Byte-aligned rows are checked against libtiff's reading only.
+        if (!c.byteAlign) {
             ASSERT_TRUE(ccittFaxDecode(&params, fax.coded.data(), fax.coded.size(), SIZE_MAX, decoded));
             ASSERT_EQ(decoded.length, black.size());
             // The decoder's rows have 1 for black; padding bits aside they

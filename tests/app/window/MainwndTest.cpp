@@ -429,6 +429,27 @@ class MainwndTest : public QObject
         QCOMPARE(window.StatusImage->text(), QStringLiteral("Image: 2 of 5"));
     }
 
+    void draggingTheSplitterWidensTheColumnPastNewColumns()
+    {
+        TempDir dir;
+        TMainWndForm window; // at its first size, where the status bar is full
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.openPdf(q(sevenImages(dir)));
+        // A new column lays the thumbnails out again; that must not put the
+        // handle back while it is dragged.
+        QSplitterHandle *handle = window.Splitter->handle(1);
+        QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(1, 100));
+        for (int step = 0; step < 30; ++step) {
+            QTest::mouseMove(handle, QPoint(11, 100));
+            QTest::qWait(5); // the window's layout requests are answered meanwhile
+        }
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(11, 100));
+        QVERIFY2(window.Splitter->sizes().constFirst() > 400,
+                 qPrintable(QString::number(window.Splitter->sizes().constFirst())));
+        QVERIFY(window.columns() >= 3);
+    }
+
     void escapeEndsTheDecodingPass()
     {
         TempDir dir;
