@@ -369,7 +369,7 @@ void PDFXFile::linkRevisions()
                 decided[static_cast<size_t>(i)] = true;
                 if (objectStreams == nullptr)
                     objectStreams = std::make_unique<ObjectStreams>(*this);
-                objectStreams->add(i, entry->offset, entry->index);
+                objectStreams->add(i, clampToInt32(entry->offset), entry->index);
                 continue;
             }
             if (entry->kind != PDFXREF_IN_USE || i > objects.last ||
