@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <string>
 
 namespace
 {
@@ -100,7 +101,8 @@ void writeDocument(InspectWriter &writer, PDFXFile &file)
         writer.writeAttribute("cbg", "TRUE");
     if (states.undercolorRemoval)
         writer.writeAttribute("cur", "TRUE");
-    writer.writeAttribute("filesize", formatInteger(file.scannedSize));
+    // Sizes past 2 GiB too: std::to_string prints integers without the locale.
+    writer.writeAttribute("filesize", std::to_string(file.scannedSize));
     writer.write(">");
 
     const PDFXDictionary *root = asDictionary(file.getTrailerValue("/Root", true));

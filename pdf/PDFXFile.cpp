@@ -1,6 +1,7 @@
 #include "pdf/PDFXFile.h"
 
 #include "pdf/BodyRepair.h"
+#include "pdf/CheckedMath.h"
 #include "pdf/NumberConversion.h"
 #include "pdf/PDFLexer.h"
 #include "pdf/PDFXIndirectReference.h"
@@ -18,6 +19,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
@@ -369,7 +371,10 @@ void PDFXFile::linkRevisions()
                 decided[static_cast<size_t>(i)] = true;
                 if (objectStreams == nullptr)
                     objectStreams = std::make_unique<ObjectStreams>(*this);
-                objectStreams->add(i, clampToInt32(entry->offset), entry->index);
+                // A compressed entry's offset field holds its stream's object number.
+                const std::optional<int32_t> stream = checkedCast<int32_t>(entry->offset);
+                if (stream)
+                    objectStreams->add(i, *stream, entry->index);
                 continue;
             }
             if (entry->kind != PDFXREF_IN_USE || i > objects.last ||

@@ -42,8 +42,7 @@ int channelsOf(int colourType)
 bool validDepth(int colourType, int depth)
 {
     switch (colourType) {
-    case 0:
-        return depth == 1 || depth == 2 || depth == 4 || depth == 8;
+    case 0: // gray and palette images take the small depths too
     case 3:
         return depth == 1 || depth == 2 || depth == 4 || depth == 8;
     default:
