@@ -8,6 +8,7 @@
 #include "pdf/PDFXDictionary.h"
 #include "pdf/PDFXFile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -100,7 +101,9 @@ void writeDocument(InspectWriter &writer, PDFXFile &file)
         writer.writeAttribute("cbg", "TRUE");
     if (states.undercolorRemoval)
         writer.writeAttribute("cur", "TRUE");
-    writer.writeAttribute("filesize", formatInteger(file.scannedSize));
+    // The attribute keeps its 32-bit form: larger files report the largest value.
+    writer.writeAttribute(
+        "filesize", formatInteger(static_cast<int32_t>(std::min<int64_t>(file.scannedSize, INT32_MAX))));
     writer.write(">");
 
     const PDFXDictionary *root = asDictionary(file.getTrailerValue("/Root", true));
