@@ -48,11 +48,20 @@ bool repairFromBody(PDFXFile &file)
     int32_t catalog = -1;
     bool objectStreamFound = false;
 
+    // Tokens between objects are only looked at: a name's text is freed.
+    const auto next = [&scanner](TokenValue &value) {
+        const int scanned = scanner.nextToken(value);
+        if (scanned == NAME) {
+            delete[] value.text;
+            value.text = nullptr;
+        }
+        return scanned;
+    };
     TokenValue token;
-    int code = scanner.nextToken(token);
+    int code = next(token);
     while (code != 0) {
         if (code != OBJ_HEADER && code != TRAILER) {
-            code = scanner.nextToken(token);
+            code = next(token);
             continue;
         }
         const TokenValue header = token;
@@ -94,7 +103,7 @@ bool repairFromBody(PDFXFile &file)
             token = context.lastValue;
             token.text = nullptr;
         } else {
-            code = scanner.nextToken(token);
+            code = next(token);
         }
         if (code == TRAILER)
             token.tokenOffset = scanner.tokenStart;
