@@ -85,8 +85,8 @@ bool writeCcittTiff(const NativeImage &image, std::FILE *file)
         ok = TIFFSetField(t, TIFFTAG_GROUP4OPTIONS, 0);
     if (ok && image.xPelsPerMeter > 0 && image.yPelsPerMeter > 0)
         ok = TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_CENTIMETER) &&
-             TIFFSetField(t, TIFFTAG_XRESOLUTION, image.xPelsPerMeter / 100.0f) &&
-             TIFFSetField(t, TIFFTAG_YRESOLUTION, image.yPelsPerMeter / 100.0f);
+             TIFFSetField(t, TIFFTAG_XRESOLUTION, static_cast<float>(image.xPelsPerMeter) / 100.0f) &&
+             TIFFSetField(t, TIFFTAG_YRESOLUTION, static_cast<float>(image.yPelsPerMeter) / 100.0f);
     if (!ok)
         return false;
     // The coded bytes go in as they are, as the only strip.
@@ -124,8 +124,8 @@ bool writeCmykTiff(const NativeImage &image, std::FILE *file)
                           image.iccProfile.data());
     if (ok && image.xPelsPerMeter > 0 && image.yPelsPerMeter > 0)
         ok = TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_CENTIMETER) &&
-             TIFFSetField(t, TIFFTAG_XRESOLUTION, image.xPelsPerMeter / 100.0f) &&
-             TIFFSetField(t, TIFFTAG_YRESOLUTION, image.yPelsPerMeter / 100.0f);
+             TIFFSetField(t, TIFFTAG_XRESOLUTION, static_cast<float>(image.xPelsPerMeter) / 100.0f) &&
+             TIFFSetField(t, TIFFTAG_YRESOLUTION, static_cast<float>(image.yPelsPerMeter) / 100.0f);
     if (ok)
         ok = TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(t, 0));
     if (!ok)
