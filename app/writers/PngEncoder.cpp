@@ -41,13 +41,10 @@ int channelsOf(int colourType)
 
 bool validDepth(int colourType, int depth)
 {
-    switch (colourType) {
-    case 0: // gray and palette images take the small depths too
-    case 3:
+    // Gray and palette rows may have sub-byte samples.
+    if (colourType == 0 || colourType == 3)
         return depth == 1 || depth == 2 || depth == 4 || depth == 8;
-    default:
-        return depth == 8;
-    }
+    return depth == 8;
 }
 
 } // namespace
