@@ -11,6 +11,7 @@
 #include "app/writers/ReplacingFile.h"
 #include "app/writers/TgaWriter.h"
 #include "app/writers/TiffWriter.h"
+#include "extract/ImageToBitmap.h"
 
 #include <cstdio>
 #include <memory>
@@ -79,12 +80,17 @@ const Bitmap *prepare(const Bitmap &source, const Row &row, std::unique_ptr<Bitm
         owned = convertToBgr(source, 24);
         break;
     case Input::Bgr32:
-        if (source.bitCount() == 32)
+        // Colours premultiplied with a soft mask's matte are made straight
+        // again for the formats that carry the alpha beside them.
+        if (source.bitCount() == 32 && (source.matte.empty() || source.alpha.empty()))
             return &source;
-        owned = convertToBgr(source, 32);
+        owned = source.bitCount() == 32 ? std::make_unique<Bitmap>(source) : convertToBgr(source, 32);
         // Only the 32-bit formats carry alpha.
-        if (owned)
+        if (owned) {
             owned->alpha = source.alpha;
+            owned->matte = source.matte;
+            straightenColours(*owned);
+        }
         break;
     }
     if (owned)

@@ -718,3 +718,31 @@ TEST(ImageSaverTest, AlphaGoesToThe32BitFormatsOnly)
 }
 
 } // namespace
+
+// Colours premultiplied with a soft mask's matte come out straight where the
+// alpha is written beside them, and as stored everywhere else.
+TEST(ImageSaverTest, MattedColoursAreStraightenedBesideTheirAlpha)
+{
+    if (!readersPresent())
+        GTEST_SKIP() << "needs Python PIL";
+    TempDir dir;
+    BitmapInfoHeader header;
+    header.width = 2;
+    header.height = 1;
+    header.bitCount = 24;
+    auto bitmap = Bitmap::create(header);
+    ASSERT_NE(bitmap, nullptr);
+    // An opaque pixel, and black at half opacity premultiplied over white.
+    const uint8_t stored[] = {30, 20, 10, 127, 127, 127};
+    std::copy(std::begin(stored), std::end(stored), bitmap->row(0));
+    bitmap->alpha = {255, 128};
+    bitmap->matte = {255, 255, 255};
+    const std::string straight = dir.file("straight.png");
+    const std::string asStored = dir.file("stored.png");
+    ASSERT_TRUE(saveImage(*bitmap, straight, ImageFileFormat{ImageFamily::PNG, 32, 100}));
+    ASSERT_TRUE(saveImage(*bitmap, asStored, ImageFileFormat{ImageFamily::PNG, 24, 100}));
+    const std::vector<PilImage> read = readWithPil({straight, asStored});
+    EXPECT_EQ(read[0].rgb, (std::vector<uint8_t>{10, 20, 30, 0, 0, 0}));
+    EXPECT_EQ(read[1].rgb, (std::vector<uint8_t>{10, 20, 30, 127, 127, 127}));
+    EXPECT_EQ(bitmap->matte.size(), 3U) << "the caller's bitmap is left as it was";
+}
