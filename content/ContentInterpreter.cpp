@@ -15,10 +15,10 @@
 #include "content/XObjectDrawing.h"
 #include "content/textState.h"
 #include "content/xmlColor.h"
+#include "pdf/HexEscapes.h"
 #include "pdf/PDFXArray.h"
 #include "pdf/PDFXDictionary.h"
 #include "pdf/PDFXStream.h"
-#include "pdf/PdfText.h"
 
 #include <algorithm>
 #include <cmath>

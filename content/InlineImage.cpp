@@ -5,6 +5,7 @@
 #include "content/PdfValue.h"
 #include "content/StringToken.h"
 #include "pdf/CheckedMath.h"
+#include "pdf/HexEscapes.h"
 #include "pdf/PDFXArray.h"
 #include "pdf/PDFXBoolean.h"
 #include "pdf/PDFXDictionary.h"
@@ -14,7 +15,6 @@
 #include "pdf/PDFXNumber.h"
 #include "pdf/PDFXStream.h"
 #include "pdf/PDFXString.h"
-#include "pdf/PdfText.h"
 
 #include <cctype>
 #include <cstdint>

@@ -1,6 +1,7 @@
 #include "pdf/PDFXObject.h"
 
 #include "pdf/Array.h"
+#include "pdf/HexEscapes.h"
 #include "pdf/PDFXArray.h"
 #include "pdf/PDFXDictionary.h"
 #include "pdf/PDFXFile.h"
@@ -9,7 +10,6 @@
 #include "pdf/PDFXNumber.h"
 #include "pdf/PDFXStream.h"
 #include "pdf/PDFXString.h"
-#include "pdf/PdfText.h"
 
 #include <gtest/gtest.h>
 

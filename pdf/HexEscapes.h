@@ -1,4 +1,4 @@
-// Text routines shared by the reader and the content interpreter.
+// Hex digits and the #xx escapes of names, shared by the reader and the content interpreter.
 #pragma once
 
 // Reads one or two hex digits at cursor; 0 with the cursor unmoved when the

@@ -1,4 +1,4 @@
-#include "pdf/PdfText.h"
+#include "pdf/HexEscapes.h"
 
 namespace
 {
