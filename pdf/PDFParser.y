@@ -335,6 +335,7 @@ stream
     : dictionary STREAM streamChunks ENDSTREAM {
         auto *stream = new PDFXStream;
         $3->source = state.context.input;
+        $3->decoder = state.context.file != nullptr ? state.context.file->decoder : nullptr;
         $3->offset = $2.second;
         $3->filtersApplied = -1;
         $1->parent = stream;

@@ -115,7 +115,9 @@ void PDFXStreamData::replaceData(ByteBuffer bytes, size_t count)
 const StreamDecoder *PDFXStream::findDecoder() const
 {
     const PDFXFile *owner = findFile();
-    return owner != nullptr ? owner->decoder : nullptr;
+    if (owner != nullptr && owner->decoder != nullptr)
+        return owner->decoder;
+    return streamData != nullptr ? streamData->decoder : nullptr;
 }
 
 bool PDFXStream::decode(size_t limit)

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <istream>
 
+class StreamDecoder;
+
 class PDFXStreamData
 {
   public:
@@ -37,6 +39,10 @@ class PDFXStreamData
     DecodeInfo decodeInfo;
     // The document's input, lent; stream bytes are read from it on demand.
     std::istream *source = nullptr;
+    // The decoder of the document that read the stream, lent. A definition
+    // that no cross-reference entry points at belongs to no document, yet its
+    // filters still run through this one.
+    const StreamDecoder *decoder = nullptr;
     // File position of the first raw byte.
     int64_t offset = 0;
     // Raw byte count, from the stream's /Length.

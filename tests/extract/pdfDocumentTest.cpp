@@ -1,7 +1,9 @@
 #include "extract/pdfDocument.h"
 
+#include "extract/pdfImage.h"
 #include "extract/pdfPage.h"
 #include "extract/xmlDocument.h"
+#include "support/FixtureEncoding.h"
 #include "support/PdfBuilder.h"
 #include "support/TempDir.h"
 
@@ -86,3 +88,32 @@ TEST(pdfDocumentTest, PasswordReachesTheFileAndLockIsReported)
 }
 
 } // namespace
+
+// Every cross-reference offset off by the same few bytes: no entry matches a
+// definition, so the definitions stay on their own, and their filters still
+// decode through the document's decoder.
+TEST(pdfDocumentTest, FilteredImageOfAFileWithShiftedOffsetsDecodes)
+{
+    TempDir dir;
+    PdfBuilder pdf;
+    const std::string samples(12, '\x7f');
+    const int image =
+        pdf.addStream("/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB "
+                      "/BitsPerComponent 8 /Filter /FlateDecode",
+                      deflateBytes(samples));
+    pdf.addPage("q 2 0 0 2 0 0 cm /Im1 Do Q", "/XObject << /Im1 " + std::to_string(image) + " 0 R >>");
+    std::string bytes = pdf.build();
+    bytes.insert(bytes.find('\n') + 1, "       \n");
+    const std::string path = dir.file("shifted.pdf");
+    writeFile(path, bytes);
+
+    pdfDocument document;
+    ASSERT_EQ(document.open(path.c_str()), 0);
+    ASSERT_EQ(document.getPageCount(), 1);
+    pdfPage *page = document.getPage(0);
+    ASSERT_EQ(page->getImageCount(), 1);
+    int32_t length = 0;
+    const unsigned char *data = page->getImage(0)->getData(length);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(data), static_cast<size_t>(length)), samples);
+}
