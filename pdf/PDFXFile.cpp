@@ -126,8 +126,11 @@ int PDFXFile::open(const char *path)
     applyStreamLengths();
     setupDecryption();
     // Object streams are decoded (and decrypted) only now that the keys are known.
-    if (objectStreams != nullptr)
+    // A /Length kept in one of them is known only now too.
+    if (objectStreams != nullptr) {
         objectStreams->enabled = true;
+        applyStreamLengths();
+    }
     if (!hasPageTree()) {
         // The sections may point at the wrong places: a repair that finds a
         // page tree replaces what they gave; otherwise that stays.
@@ -178,6 +181,7 @@ bool PDFXFile::repairWithPageTree()
     }
     if (objectStreams != nullptr) {
         objectStreams->enabled = true;
+        applyStreamLengths();
         if (trailers.count() == 0)
             trailerFromObjectStreams();
     }

@@ -153,3 +153,25 @@ TEST_F(ObjectStreamsTest, BrokenStreamsLeaveTheirObjectsUnreadable)
 }
 
 } // namespace
+
+// A stream whose /Length is an object kept in an object stream: the length is
+// known once object streams can be read, and it, not the scanned extent, bounds
+// the stream's bytes.
+TEST_F(ObjectStreamsTest, StreamLengthKeptInAnObjectStreamBoundsTheStream)
+{
+    XRefStreamBuilder pdf;
+    const int pages = pdf.addObject("<< /Type /Pages /Kids [] /Count 0 >>");
+    const int catalog = pdf.addObject("<< /Type /Catalog /Pages " + std::to_string(pages) + " 0 R >>");
+    const std::vector<int> members = pdf.addObjectStream({"5"});
+    const int stream = pdf.reserve();
+    pdf.setObject(stream, "<< /Length " + std::to_string(members[0]) + " 0 R >>\nstream\nHELLOxx\nendstream");
+    pdf.setTrailerEntries("/Root " + std::to_string(catalog) + " 0 R");
+    PDFXFile file;
+    ASSERT_EQ(openText(pdf.build(), file), 0);
+    auto *data = static_cast<PDFXStream *>(file.getObject(stream));
+    ASSERT_NE(data, nullptr);
+    ASSERT_EQ(data->type, PDFX_STREAM);
+    const unsigned char *bytes = data->getDecodedData();
+    ASSERT_NE(bytes, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(bytes), data->getDecodedLength()), "HELLO");
+}
