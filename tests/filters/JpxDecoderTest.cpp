@@ -64,23 +64,23 @@ OPJ_BOOL seekBytes(OPJ_OFF_T position, void *user)
 }
 
 // Lossless JPEG 2000 data of the image, through OpenJPEG's encoder.
-Bytes encode(const JpxImage &spec, bool mct = false)
+Bytes encode(const JpxImage &layout, bool mct = false)
 {
-    std::vector<opj_image_cmptparm_t> parameters(spec.components.size());
-    for (size_t i = 0; i < spec.components.size(); ++i) {
+    std::vector<opj_image_cmptparm_t> parameters(layout.components.size());
+    for (size_t i = 0; i < layout.components.size(); ++i) {
         opj_image_cmptparm_t &p = parameters[i];
         std::memset(&p, 0, sizeof p);
-        p.dx = spec.components[i].dx, p.dy = spec.components[i].dy;
-        p.w = (spec.width + p.dx - 1) / p.dx, p.h = (spec.height + p.dy - 1) / p.dy;
-        p.prec = spec.components[i].precision;
-        p.sgnd = spec.components[i].isSigned ? 1 : 0;
+        p.dx = layout.components[i].dx, p.dy = layout.components[i].dy;
+        p.w = (layout.width + p.dx - 1) / p.dx, p.h = (layout.height + p.dy - 1) / p.dy;
+        p.prec = layout.components[i].precision;
+        p.sgnd = layout.components[i].isSigned ? 1 : 0;
     }
     opj_image_t *image =
-        opj_image_create(static_cast<OPJ_UINT32>(parameters.size()), parameters.data(), spec.space);
-    image->x0 = 0, image->y0 = 0, image->x1 = spec.width, image->y1 = spec.height;
-    for (size_t i = 0; i < spec.components.size(); ++i) {
-        image->comps[i].alpha = spec.components[i].alpha;
-        std::copy(spec.samples[i].begin(), spec.samples[i].end(), image->comps[i].data);
+        opj_image_create(static_cast<OPJ_UINT32>(parameters.size()), parameters.data(), layout.space);
+    image->x0 = 0, image->y0 = 0, image->x1 = layout.width, image->y1 = layout.height;
+    for (size_t i = 0; i < layout.components.size(); ++i) {
+        image->comps[i].alpha = layout.components[i].alpha;
+        std::copy(layout.samples[i].begin(), layout.samples[i].end(), image->comps[i].data);
     }
     opj_cparameters_t options;
     opj_set_default_encoder_parameters(&options);
@@ -89,7 +89,7 @@ Bytes encode(const JpxImage &spec, bool mct = false)
     options.cp_disto_alloc = 1;
     options.numresolution = 2;
     options.tcp_mct = mct ? 1 : 0;
-    opj_codec_t *codec = opj_create_compress(spec.jp2 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K);
+    opj_codec_t *codec = opj_create_compress(layout.jp2 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K);
     opj_set_error_handler(codec, quiet, nullptr);
     opj_set_warning_handler(codec, quiet, nullptr);
     opj_set_info_handler(codec, quiet, nullptr);
