@@ -17,8 +17,14 @@ mode_t modeFor(const std::string &path)
     };
     if (::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode))
         return status.st_mode & 07777;
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
+    // The mask can only be read by setting it, and it belongs to the whole
+    // process: read it once, so that files written on several threads never
+    // see the zero mask set for a moment by another one.
+    static const mode_t mask = [] {
+        const mode_t current = ::umask(0);
+        ::umask(current);
+        return current;
+    }();
     return 0666 & ~mask;
 }
 

@@ -17,6 +17,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -745,4 +746,34 @@ TEST(ImageSaverTest, MattedColoursAreStraightenedBesideTheirAlpha)
     EXPECT_EQ(read[0].rgb, (std::vector<uint8_t>{10, 20, 30, 0, 0, 0}));
     EXPECT_EQ(read[1].rgb, (std::vector<uint8_t>{10, 20, 30, 127, 127, 127}));
     EXPECT_EQ(bitmap->matte.size(), 3U) << "the caller's bitmap is left as it was";
+}
+
+// Files written on several threads at once all take the permissions the
+// process's file-creation mask gives, none of them more.
+TEST(ImageSaverTest, FilesWrittenOnSeveralThreadsTakeTheCreationMask)
+{
+    TempDir dir;
+    std::vector<uint8_t> rgb;
+    const auto bitmap = stripes(4, 4, 3, 1, rgb);
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 25; ++i)
+                saveImage(*bitmap, dir.file("t" + std::to_string(t) + "-" + std::to_string(i) + ".bmp"),
+                          ImageFileFormat{ImageFamily::BMP, 24, 100});
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    int files = 0;
+    for (const auto &entry : std::filesystem::directory_iterator(dir.path())) {
+        struct stat status {
+        };
+        ASSERT_EQ(::stat(entry.path().c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 0777, 0666 & ~mask) << entry.path();
+        ++files;
+    }
+    EXPECT_EQ(files, 200);
 }
