@@ -102,17 +102,7 @@ bool PngBandWriter::finish()
 
 bool writePng(const Bitmap &image, std::FILE *file)
 {
-    BandLayout layout;
-    layout.width = image.width();
-    layout.height = image.height();
-    layout.bitCount = image.bitCount();
-    layout.colours = image.colours;
-    layout.xPelsPerMeter = image.header.xPelsPerMeter;
-    layout.yPelsPerMeter = image.header.yPelsPerMeter;
-    layout.alpha =
-        image.bitCount() == 32 && !image.alpha.empty() &&
-        image.alpha.size() == static_cast<size_t>(image.width()) * static_cast<size_t>(image.height());
-    layout.iccProfile = image.iccProfile;
+    const BandLayout layout = wholeBitmapLayout(image);
     PngBandWriter writer(file);
     if (!writer.begin(layout) || !writer.writeRows(image) || !writer.finish())
         return false;

@@ -4,6 +4,7 @@
 
 #include "filters/Bitmap.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -20,6 +21,25 @@ struct BandLayout {
     bool alpha = false;
     std::vector<uint8_t> iccProfile;
 };
+
+// The layout of a whole bitmap written as one band: its geometry, colour
+// table, resolution, profile, and its alpha when it is 32 bits with a full
+// alpha plane.
+inline BandLayout wholeBitmapLayout(const Bitmap &image)
+{
+    BandLayout layout;
+    layout.width = image.width();
+    layout.height = image.height();
+    layout.bitCount = image.bitCount();
+    layout.colours = image.colours;
+    layout.xPelsPerMeter = image.header.xPelsPerMeter;
+    layout.yPelsPerMeter = image.header.yPelsPerMeter;
+    layout.alpha =
+        image.bitCount() == 32 && !image.alpha.empty() &&
+        image.alpha.size() == static_cast<size_t>(image.width()) * static_cast<size_t>(image.height());
+    layout.iccProfile = image.iccProfile;
+    return layout;
+}
 
 class RowBandWriter
 {

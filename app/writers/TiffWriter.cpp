@@ -151,17 +151,7 @@ bool TiffBandWriter::finish()
 
 bool writeTiff(const Bitmap &image, std::FILE *file)
 {
-    BandLayout layout;
-    layout.width = image.width();
-    layout.height = image.height();
-    layout.bitCount = image.bitCount();
-    layout.colours = image.colours;
-    layout.xPelsPerMeter = image.header.xPelsPerMeter;
-    layout.yPelsPerMeter = image.header.yPelsPerMeter;
-    layout.alpha =
-        image.bitCount() == 32 && !image.alpha.empty() &&
-        image.alpha.size() == static_cast<size_t>(image.width()) * static_cast<size_t>(image.height());
-    layout.iccProfile = image.iccProfile;
+    const BandLayout layout = wholeBitmapLayout(image);
     TiffBandWriter writer(file);
     return writer.begin(layout) && writer.writeRows(image) && writer.finish();
 }
