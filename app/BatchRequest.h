@@ -1,7 +1,7 @@
 // BatchRequest: a parsed batch command line.
 #pragma once
 
-#include "app/OutputFormat.h"
+#include "app/writers/OutputFormat.h"
 
 #include <cstdint>
 #include <optional>

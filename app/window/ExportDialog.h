@@ -6,7 +6,7 @@
 // serves as the pattern of the numbered names, so nothing is written there.
 #pragma once
 
-#include "app/OutputFormat.h"
+#include "app/writers/OutputFormat.h"
 #include "filters/Bitmap.h"
 
 #include <QDialog>

@@ -3,7 +3,7 @@
 // the file holds.
 #pragma once
 
-#include "app/OutputFormat.h"
+#include "app/writers/OutputFormat.h"
 
 #include <QString>
 

@@ -4,7 +4,7 @@
 // other code outside the table means the same.
 #pragma once
 
-#include "app/OutputFormat.h"
+#include "app/writers/OutputFormat.h"
 
 constexpr int initialExportFormatCode = 76;
 

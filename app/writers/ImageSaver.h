@@ -2,26 +2,10 @@
 // This is what the batch run and the export dialog need of image files.
 #pragma once
 
+#include "app/writers/OutputFormat.h"
 #include "filters/Bitmap.h"
 
 #include <string>
-
-enum class ImageFamily {
-    BMP,
-    JPEG,
-    TIFF,
-    PNG,
-    PCT,
-    PSD,
-    PCX,
-    TGA,
-};
-
-struct ImageFileFormat {
-    ImageFamily family = ImageFamily::BMP;
-    int bitsPerPixel = 32;
-    int quality = 100; // JPEG only: 1 (smallest) to 100 (best); clamped to that range
-};
 
 // Writes bitmap to path, replacing an existing file. The bitmap may have 1, 4
 // or 8 bits with a colour table, 16 (5-5-5), 24 or 32 bits. Colours are
@@ -33,7 +17,7 @@ struct ImageFileFormat {
 // depth does not fit the family, the bitmap is not well formed, the image is
 // too large for the format, or the file cannot be written.
 //
-// The depths of each family and how they are stored:
+// The depths of each family (the rows of outputFormats) and how they are stored:
 //   BMP  1 4 8 (palette) 24 32           uncompressed
 //   JPEG 8 (gray) 24                     baseline, at format.quality
 //   TIFF 1 4 8 (gray or palette) 24 32   LZW; 32 is RGB plus opaque alpha

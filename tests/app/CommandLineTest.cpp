@@ -1,6 +1,6 @@
 #include "app/CommandLine.h"
 
-#include "app/OutputFormat.h"
+#include "app/writers/OutputFormat.h"
 
 #include <gtest/gtest.h>
 
@@ -160,12 +160,12 @@ TEST(CommandLine, LinesThatCannotBeUnderstoodAreErrors)
         std::string::npos);
 }
 
-TEST(OutputFormatTable, KeywordsAreUniqueAndFamiliesMatchExtensions)
+// Every keyword and every (family, depth) names exactly one row.
+TEST(OutputFormatTable, KeywordsAndWriterDepthsAreUnique)
 {
-    for (size_t i = 0; i < outputFormats.size(); ++i) {
-        EXPECT_EQ(findOutputFormat(outputFormats[i].keyword), &outputFormats[i]);
-        EXPECT_TRUE(isSupportedDepth(outputFormats[i].writer, outputFormats[i].bitsPerPixel))
-            << outputFormats[i].keyword;
+    for (const OutputFormat &row : outputFormats) {
+        EXPECT_EQ(findOutputFormat(row.keyword), &row);
+        EXPECT_EQ(findWriterFormat(row.writer, row.bitsPerPixel), &row) << row.keyword;
     }
 }
 

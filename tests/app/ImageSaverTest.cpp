@@ -648,10 +648,8 @@ TEST(ImageSaverTest, RefusesMalformedBitmaps)
     EXPECT_TRUE(listing(dir.path()).empty());
 }
 
-TEST(ImageSaverTest, SupportedDepthsAreTheKeywordTable)
+TEST(ImageSaverTest, DepthsOutsideTheTableAreRefused)
 {
-    for (const Keyword &k : keywords)
-        EXPECT_TRUE(isSupportedDepth(k.family, k.bits)) << k.name;
     const std::pair<ImageFamily, int> others[] = {{ImageFamily::BMP, 16}, {ImageFamily::JPEG, 32},
                                                   {ImageFamily::PSD, 4},  {ImageFamily::PCT, 32},
                                                   {ImageFamily::TGA, 1},  {ImageFamily::PNG, 2}};

@@ -2,7 +2,7 @@
 
 #include "app/window/HelpPlacement.h"
 
-#include "app/OutputFormat.h"
+#include "app/writers/OutputFormat.h"
 #include "app/window/ApplicationState.h"
 
 #include "support/TempDir.h"
