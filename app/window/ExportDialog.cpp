@@ -2,6 +2,7 @@
 
 #include "app/window/ExportFileName.h"
 #include "app/window/ExportFormatCode.h"
+#include "app/writers/ImageSaver.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
