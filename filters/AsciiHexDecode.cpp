@@ -4,22 +4,7 @@
 
 #include "filters/OutputBuffer.h"
 #include "filters/PdfCharacters.h"
-
-namespace
-{
-
-int hexValue(unsigned char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
-} // namespace
+#include "pdf/HexEscapes.h"
 
 bool asciiHexDecode(const unsigned char *input, size_t inputLength, size_t outputLimit, DecodedBytes &output)
 {
@@ -34,7 +19,7 @@ bool asciiHexDecode(const unsigned char *input, size_t inputLength, size_t outpu
             break;
         if (isPdfWhiteSpace(c))
             continue;
-        const int value = hexValue(c);
+        const int value = hexDigitValue(static_cast<char>(c));
         if (value < 0)
             return false;
         if (high < 0) {

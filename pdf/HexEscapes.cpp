@@ -1,9 +1,6 @@
 #include "pdf/HexEscapes.h"
 
-namespace
-{
-
-int hexDigit(char c)
+int hexDigitValue(char c)
 {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -14,15 +11,13 @@ int hexDigit(char c)
     return -1;
 }
 
-} // namespace
-
 int hexByte(const char *&cursor)
 {
-    const int high = hexDigit(*cursor);
+    const int high = hexDigitValue(*cursor);
     if (high < 0)
         return 0;
     ++cursor;
-    const int low = hexDigit(*cursor);
+    const int low = hexDigitValue(*cursor);
     if (low < 0)
         return 16 * high;
     ++cursor;

@@ -1,5 +1,6 @@
 #include "pdf/PDFXString.h"
 
+#include "pdf/HexEscapes.h"
 #include "pdf/SecurityHandler.h"
 
 #include <cstdio>
@@ -102,17 +103,6 @@ size_t convertLiteral(const char *token, std::unique_ptr<char[]> &out)
     }
     *dst = '\0';
     return static_cast<size_t>(dst - out.get());
-}
-
-int hexDigitValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
 }
 
 // Converts a hex string token "<...>" and returns the number of bytes
