@@ -49,8 +49,8 @@ const OutputFormat &defaultOutputFormat()
 
 const OutputFormat &nativeOutputFormat()
 {
-    static const OutputFormat native{"NATIVE", "NATIVE", ".png", 24, F::PNG, In::Bgr24,
-                                     PaletteChoice::Adaptive, true};
+    static const OutputFormat native{
+        "NATIVE", "NATIVE", ".png", 24, F::PNG, In::Bgr24, PaletteChoice::Adaptive, true};
     return native;
 }
 

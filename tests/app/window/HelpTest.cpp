@@ -2,8 +2,8 @@
 
 #include "app/window/HelpPlacement.h"
 
-#include "app/writers/OutputFormat.h"
 #include "app/window/ApplicationState.h"
+#include "app/writers/OutputFormat.h"
 
 #include "support/TempDir.h"
 
