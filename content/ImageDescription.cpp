@@ -144,7 +144,7 @@ void readOpi(PDFXFile *file, xmlImage &image)
     PDFXObject *fileSpec = version->lookup("/F");
     if (fileSpec == nullptr)
         return;
-    const char *text = fileSpec->getString();
+    const char *text = fileSpec->getText();
     if (text != nullptr)
         image.opi = copyText(text);
 }

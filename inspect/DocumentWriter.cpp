@@ -54,7 +54,7 @@ int32_t permissionFlags(const PDFXDictionary *encrypt)
 void writeInfoAttribute(InspectWriter &writer, const PDFXDictionary *info, const char *key, const char *name)
 {
     PDFXObject *value = info->lookup(key);
-    const char *text = value != nullptr ? value->getString() : nullptr;
+    const char *text = value != nullptr ? value->getText() : nullptr;
     if (text != nullptr)
         writer.writeAttribute(name, text);
 }

@@ -14,6 +14,11 @@ const char *PDFXObject::getString()
     return nullptr;
 }
 
+const char *PDFXObject::getText()
+{
+    return nullptr;
+}
+
 const char *PDFXObject::getName() const
 {
     return nullptr;

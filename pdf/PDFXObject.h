@@ -20,7 +20,10 @@ class PDFXObject
     // Takes the value of the scanner token that created this value.
     virtual void setValue(const TokenValue &token);
     virtual double getNumber() const;
+    // A string's stored bytes; null for other values.
     virtual const char *getString();
+    // A string as text (the form reports print); null for other values.
+    virtual const char *getText();
     virtual const char *getName() const;
     // Dictionary lookup by key with its leading slash; references are returned
     // unresolved. Null for values that are not dictionaries or streams.

@@ -132,13 +132,12 @@ size_t convertHex(const char *token, std::unique_ptr<char[]> &out)
     return static_cast<size_t>(dst - out.get());
 }
 
-} // namespace
-
-void PDFXString::applyTextEncoding(size_t n)
+// The text form of the n bytes of a string marked FE FF: the low bytes when
+// every high byte is zero, else every byte as \xhh. Null for other strings.
+std::unique_ptr<char[]> textEncoded(const unsigned char *bytes, size_t n)
 {
-    const auto *bytes = reinterpret_cast<const unsigned char *>(text.get());
     if (n <= 1 || bytes[0] != 0xFE || bytes[1] != 0xFF)
-        return;
+        return nullptr;
     bool narrow = true;
     for (size_t i = 2; i < n; i += 2) {
         if (bytes[i] != 0) {
@@ -152,17 +151,16 @@ void PDFXString::applyTextEncoding(size_t n)
         for (size_t i = 3; i < n; i += 2)
             narrowed[k++] = static_cast<char>(bytes[i]);
         narrowed[k] = '\0';
-        text = std::move(narrowed);
-        length = k;
-        return;
+        return narrowed;
     }
     std::unique_ptr<char[]> printable(new char[n * 4 + 1]);
     for (size_t i = 0; i < n; ++i)
         std::snprintf(printable.get() + i * 4, 5, "\\x%2.2x", bytes[i]);
     printable[n * 4] = '\0';
-    text = std::move(printable);
-    length = n * 4;
+    return printable;
 }
+
+} // namespace
 
 void PDFXString::setValue(const TokenValue &token)
 {
@@ -172,7 +170,6 @@ void PDFXString::setValue(const TokenValue &token)
         return;
     }
     length = token.text[0] == '<' ? convertHex(token.text, text) : convertLiteral(token.text, text);
-    applyTextEncoding(length);
 }
 
 const char *PDFXString::getString()
@@ -186,7 +183,16 @@ const char *PDFXString::getString()
         if (owner == nullptr || !owner->inObjectStream)
             length = decryptObjectBytes(this, reinterpret_cast<unsigned char *>(text.get()), length);
         text[length] = '\0';
-        applyTextEncoding(length);
     }
     return text.get();
+}
+
+const char *PDFXString::getText()
+{
+    const char *bytes = getString();
+    if (bytes == nullptr)
+        return nullptr;
+    if (textForm_ == nullptr)
+        textForm_ = textEncoded(reinterpret_cast<const unsigned char *>(bytes), length);
+    return textForm_ != nullptr ? textForm_.get() : bytes;
 }

@@ -68,14 +68,35 @@ TEST(PDFXObjectTest, StringTokenConversion)
         {"<48 65\n6C\r\n6c\t6F>", "Hello"},
         {"<4 1 4>", "\x41\x40"},
         {"< >", ""},
-        {"<FEFF00480069>", "Hi"},
-        {"<FEFF4E2D>", "\\xfe\\xff\\x4e\\x2d"},
         {"<FE>", "\xFE"},
     };
     for (const Case &c : cases) {
         auto value = stringFromToken(c.token);
         EXPECT_EQ(textOf(*value), c.bytes) << c.token;
         EXPECT_EQ(value->type, PDFX_STRING);
+    }
+}
+
+// A string marked FE FF keeps its bytes (a colour lookup table or an /O entry
+// may begin with them); only its text form is narrowed or made printable.
+TEST(PDFXObjectTest, MarkedStringsKeepTheirBytesAndGiveATextForm)
+{
+    struct Case {
+        const char *token;
+        std::string bytes;
+        const char *text;
+    };
+    const Case cases[] = {
+        {"<FEFF00480069>", std::string("\xFE\xFF\0H\0i", 6), "Hi"},
+        {"<FEFF4E2D>", "\xFE\xFF\x4E\x2D", "\\xfe\\xff\\x4e\\x2d"},
+        {"<FEFF0000FF>", std::string("\xFE\xFF\0\0\xFF", 5), "\\xfe\\xff\\x00\\x00\\xff"},
+        {"(plain)", "plain", "plain"},
+    };
+    for (const Case &c : cases) {
+        auto value = stringFromToken(c.token);
+        EXPECT_EQ(textOf(*value), c.bytes) << c.token;
+        EXPECT_STREQ(value->getText(), c.text) << c.token;
+        EXPECT_EQ(textOf(*value), c.bytes) << c.token; // the text form leaves the bytes alone
     }
 }
 

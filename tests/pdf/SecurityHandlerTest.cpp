@@ -170,7 +170,8 @@ TEST_F(SecurityHandlerTest, EmptyUserPasswordOpensAndDecrypts)
     EXPECT_STREQ(kids->items.at(1)->getString(), "Hex!");
     // A second read gives the same text: strings are decrypted once.
     EXPECT_STREQ(dictionary->lookup("/Title")->getString(), "Secret title");
-    EXPECT_EQ(stringOf(file, utf16), "Hi");
+    // The text form is made from the decrypted bytes.
+    EXPECT_STREQ(file.getObject(utf16)->getText(), "Hi");
     // Stream bytes are decrypted on every load.
     EXPECT_EQ(streamBytes(file, stream), "0 0 m 10 10 l S");
     EXPECT_EQ(streamBytes(file, stream), "0 0 m 10 10 l S");
