@@ -403,6 +403,14 @@ std::vector<RgbQuad> indexedTable(ColorConverter &base, const unsigned char *loo
     return table;
 }
 
+// A stencil mask whose /Decode is [1 0]: its clear bits mask out, while
+// its bitmap shows the set bits black.
+bool masksOutClearBits(const ImageSource &mask)
+{
+    const std::vector<double> &decode = mask.getDecode();
+    return mask.isImageMask() && decode.size() >= 2 && decode[0] == 1.0 && decode[1] == 0.0;
+}
+
 // Gray levels of a mask image on its own grid, top row first: its bitmap's
 // colours read back (a gray image shows its levels, a stencil mask black
 // where it masks out). Empty when the mask gives no bitmap.
@@ -412,6 +420,7 @@ std::vector<uint8_t> maskLevels(ImageSource &mask, int64_t &width, int64_t &heig
     std::unique_ptr<Bitmap> bitmap = imageToBitmap(mask, 1.0, nullptr);
     if (bitmap == nullptr)
         return {};
+    const bool flip = masksOutClearBits(mask);
     width = bitmap->width();
     height = bitmap->height();
     std::vector<uint8_t> levels(static_cast<size_t>(width) * static_cast<size_t>(height));
@@ -430,7 +439,7 @@ std::vector<uint8_t> maskLevels(ImageSource &mask, int64_t &width, int64_t &heig
                     index = (row[x / 2] >> ((x & 1) == 0 ? 4 : 0)) & 0x0f;
                 level = index < bitmap->colours.size() ? bitmap->colours[index].green : 0;
             }
-            levels[static_cast<size_t>(y * width + x)] = level;
+            levels[static_cast<size_t>(y * width + x)] = flip ? static_cast<uint8_t>(255 - level) : level;
         }
     }
     return levels;
@@ -612,9 +621,10 @@ std::unique_ptr<Bitmap> imageToBitmap(ImageSource &image, double scale, int *err
         bitsPerPixel = 8 * int64_t(components);
     } else if (bits == 1 && components == 1) {
         layout.rowCase = RowCase::Direct1;
-        // A stencil mask's set bit shows black, its clear bit white; /Decode
-        // [1 0] turns both round, as it does for gray samples.
-        layout.invert = stencil != inverted;
+        // A stencil mask shows its stored bits, a set bit black and a clear
+        // bit white, whichever of them paints (its /Decode chooses that);
+        // /Decode [1 0] turns gray samples round.
+        layout.invert = stencil || inverted;
         bitsPerPixel = 1;
     } else {
         layout.rowCase = RowCase::Expand;

@@ -327,8 +327,8 @@ TEST(ImageToBitmapTest, DecodeArraysMapEverySampleKind)
         EXPECT_EQ(rowBytes(*bitmap, 0, c.row.size()), c.row) << c.what;
     }
 
-    // A stencil mask's /Decode [1 0] turns its polarity round: the set bit
-    // shows white instead of black.
+    // A stencil mask shows its stored bits, the set bit black, whichever
+    // polarity its /Decode gives them when it paints.
     FakeImage stencil(GRAY, 1, 3, 1, {0xa0});
     stencil.mask = true;
     auto usual = convert(stencil);
@@ -337,7 +337,7 @@ TEST(ImageToBitmapTest, DecodeArraysMapEverySampleKind)
     ASSERT_NE(usual.bitmap, nullptr);
     ASSERT_NE(inverted.bitmap, nullptr);
     EXPECT_EQ(rowBytes(*usual.bitmap, 0, 1), (std::vector<uint8_t>{0x5f}));
-    EXPECT_EQ(rowBytes(*inverted.bitmap, 0, 1), (std::vector<uint8_t>{0xa0}));
+    EXPECT_EQ(rowBytes(*inverted.bitmap, 0, 1), (std::vector<uint8_t>{0x5f}));
 
     // Indexed: the decode maps each sample to the index whose colour it shows.
     FakeImage indexed(INDEXED, 2, 4, 1, {0x1b});
