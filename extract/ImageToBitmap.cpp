@@ -499,6 +499,19 @@ std::vector<uint8_t> gridAlpha(ImageSource &image, const Samples &in, int64_t w,
     return alpha;
 }
 
+// JPEG 2000 data under /SMaskInData whose codestream marks no alpha channel
+// and names no colour space: a fourth component beside an RGB space, or
+// beside none, is the opacity.
+DecodeInfo withAlphaInData(DecodeInfo info, int smaskInData, const ColorConverter *dictionarySpace)
+{
+    const int colour = dictionarySpace != nullptr ? dictionarySpace->inputCount() : 3;
+    if (smaskInData != 0 && !info.alphaFollows && info.components == 4 && colour == 3) {
+        info.components = 3;
+        info.alphaFollows = true;
+    }
+    return info;
+}
+
 // Data that carries an alpha sample after each pixel's components (JPEG
 // 2000 read with its own opacity): the components go to colourOnly, which
 // in is pointed at, and the alpha samples (high bytes) come back as the
@@ -533,7 +546,7 @@ std::unique_ptr<Bitmap> imageToBitmap(ImageSource &image, double scale, int *err
 
     // The sample grid comes from the image dictionary, or from the data of a
     // codec that describes its own samples; the placement plays no part in it.
-    const DecodeInfo info = image.getDecodeInfo();
+    DecodeInfo info = image.getDecodeInfo();
     const bool described = info.width > 0 && info.height > 0;
     bool tooLarge = false;
     const int64_t w = described ? int64_t{info.width} : std::max<int32_t>(image.getPixelWidth(), 0);
@@ -562,6 +575,8 @@ std::unique_ptr<Bitmap> imageToBitmap(ImageSource &image, double scale, int *err
         }
     }
     const bool indexed = !stencil && image.getColorSpace() == COLORSPACE_INDEXED;
+    if (!stencil && !indexed)
+        info = withAlphaInData(info, image.getSMaskInData(), converter.get());
     // Data whose codec gives another component count than the dictionary's
     // space (or a space the dictionary leaves out) is read as gray, RGB or
     // CMYK by that count.
@@ -692,13 +707,24 @@ std::unique_ptr<Bitmap> imageToBitmap(ImageSource &image, double scale, int *err
     const bool gridFits =
         w > 0 && h > 0 && satMul(static_cast<uint64_t>(w), static_cast<uint64_t>(h)) <= Bitmap::maxPixelBytes;
     std::vector<unsigned char> colourOnly;
-    if (info.alphaFollows && gridFits && (bits == 8 || bits == 16))
+    // The opacity in the data counts where /SMaskInData says so.
+    bool alphaFromData = false;
+    if (info.alphaFollows && gridFits && (bits == 8 || bits == 16)) {
         alpha = splitAlpha(samples, w, h, sampleComponents, bits, colourOnly);
+        alphaFromData = image.getSMaskInData() != 0;
+        if (!alphaFromData)
+            alpha.clear();
+    }
     if (!stencil && gridFits) {
         std::vector<uint8_t> fromMask = gridAlpha(image, samples, w, h, sampleComponents, bits, matte);
-        if (!fromMask.empty())
+        if (!fromMask.empty()) {
             alpha = std::move(fromMask);
+            alphaFromData = false;
+        }
     }
+    // Colours premultiplied by the opacity are matted with zero components.
+    if (alphaFromData && image.getSMaskInData() == 2)
+        matte.assign(static_cast<size_t>(sampleComponents), 0.0);
 
     BitmapInfoHeader header;
     header.width = static_cast<int32_t>(outWidth);
