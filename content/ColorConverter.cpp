@@ -95,7 +95,7 @@ constexpr double bradfordInverse[9] = {0.9869929, -0.1470543, 0.1599627, 0.43230
 
 void multiply(const double *matrix, const double *in, double *out)
 {
-    for (int r = 0; r < 3; ++r)
+    for (size_t r = 0; r < 3; ++r)
         out[r] = matrix[3 * r] * in[0] + matrix[3 * r + 1] * in[1] + matrix[3 * r + 2] * in[2];
 }
 
@@ -307,8 +307,8 @@ bool ColorConverter::readCieParameters(PDFXFile *file, PDFXObject *params)
         if (primaries == CieNumbers::Implausible)
             return false;
         if (primaries == CieNumbers::Usable) {
-            for (int r = 0; r < 3; ++r)
-                for (int c = 0; c < 3; ++c)
+            for (size_t r = 0; r < 3; ++r)
+                for (size_t c = 0; c < 3; ++c)
                     toXyz[3 * r + c] = given[3 * c + r];
         }
     }
@@ -325,11 +325,11 @@ bool ColorConverter::readCieParameters(PDFXFile *file, PDFXObject *params)
         return true;
     }
     double scaled[9];
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c)
+    for (size_t r = 0; r < 3; ++r)
+        for (size_t c = 0; c < 3; ++c)
             scaled[3 * r + c] = bradford[3 * r + c] * target[r] / source[r];
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c)
+    for (size_t r = 0; r < 3; ++r)
+        for (size_t c = 0; c < 3; ++c)
             adaptation[3 * r + c] = bradfordInverse[3 * r] * scaled[c] +
                                     bradfordInverse[3 * r + 1] * scaled[3 + c] +
                                     bradfordInverse[3 * r + 2] * scaled[6 + c];
