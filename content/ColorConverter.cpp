@@ -84,10 +84,57 @@ double srgbEncode(double linear)
     return 1.055 * std::pow(linear, 1.0 / 2.4) - 0.055;
 }
 
+// D65, sRGB's white, and CIE XYZ relative to it to linear sRGB.
+constexpr double d65White[3] = {0.9505, 1.0, 1.089};
+constexpr double xyzToSrgb[9] = {3.2406, -1.5372, -0.4986, -0.9689, 1.8758, 0.0415, 0.0557, -0.2040, 1.0570};
+// The Bradford cone responses and their inverse, for moving colours from one
+// white point to another.
+constexpr double bradford[9] = {0.8951, 0.2664, -0.1614, -0.7502, 1.7135, 0.0367, 0.0389, -0.0685, 1.0296};
+constexpr double bradfordInverse[9] = {0.9869929, -0.1470543, 0.1599627, 0.4323053, 0.5183603,
+                                       0.0492912, -0.0085287, 0.0400428, 0.9684867};
+
+void multiply(const double *matrix, const double *in, double *out)
+{
+    for (size_t r = 0; r < 3; ++r)
+        out[r] = matrix[3 * r] * in[0] + matrix[3 * r + 1] * in[1] + matrix[3 * r + 2] * in[2];
+}
+
+// The largest magnitude a white point coordinate or an entry of a primaries
+// matrix takes, and the largest gamma, in colorimetric data. Beyond them a
+// value is not one (the object scanner reads a number written .41239 as
+// 41239).
+constexpr double largestCieValue = 2.0;
+constexpr double largestGamma = 10.0;
+
+// What a CIE parameter array holds: absent (or not count finite numbers),
+// usable numbers, or numbers beyond what the parameter can be.
+enum class CieNumbers { Absent, Usable, Implausible };
+
+CieNumbers readCieNumbers(PDFXFile *file, const PDFXArray *array, int count, double largest, double *out)
+{
+    if (arrayCount(array) < count)
+        return CieNumbers::Absent;
+    std::vector<double> values(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        values[static_cast<size_t>(i)] = arrayNumber(file, array, i, std::nan(""));
+        if (!std::isfinite(values[static_cast<size_t>(i)]))
+            return CieNumbers::Absent;
+    }
+    if (std::any_of(values.begin(), values.end(), [&](double v) { return std::fabs(v) > largest; }))
+        return CieNumbers::Implausible;
+    std::copy(values.begin(), values.end(), out);
+    return CieNumbers::Usable;
+}
+
 double labInverse(double t)
 {
     constexpr double delta = 6.0 / 29.0;
     return t > delta ? t * t * t : 3.0 * delta * delta * (t - 4.0 / 29.0);
+}
+
+double gammaOrOne(double value)
+{
+    return std::isfinite(value) && value > 0.0 ? value : 1.0;
 }
 
 } // namespace
@@ -131,16 +178,28 @@ std::unique_ptr<ColorConverter> ColorConverter::parse(PDFXFile *file, PDFXObject
     space = resolveValue(file, space);
     const PDFXArray *array = asArray(space);
     const char *name = familyName(file, space);
-    if (isOneOf(name, {"/DeviceGray", "/G", "/CalGray"}))
+    if (isOneOf(name, {"/DeviceGray", "/G"}))
         return forKind(COLORSPACE_DEVICEGRAY, 0);
-    if (isOneOf(name, {"/DeviceRGB", "/RGB", "/CalRGB"}))
+    if (isOneOf(name, {"/DeviceRGB", "/RGB"}))
         return forKind(COLORSPACE_DEVICERGB, 0);
+    const bool calGray = isOneOf(name, {"/CalGray"});
+    if (calGray || isOneOf(name, {"/CalRGB"})) {
+        std::unique_ptr<ColorConverter> cal(
+            new ColorConverter(calGray ? Family::CalGray : Family::CalRgb, calGray ? 1 : 3));
+        // Parameters that cannot be colorimetry leave the samples as gray or RGB.
+        if (!cal->readCieParameters(file, arrayEntry(file, array, 1)))
+            return forKind(calGray ? COLORSPACE_DEVICEGRAY : COLORSPACE_DEVICERGB, 0);
+        return cal;
+    }
     if (isOneOf(name, {"/DeviceCMYK", "/CMYK"}))
         return forKind(COLORSPACE_DEVICECMYK, 0);
 
     if (isOneOf(name, {"/Lab"})) {
         std::unique_ptr<ColorConverter> lab = forKind(COLORSPACE_LAB, 0);
         PDFXObject *params = arrayEntry(file, array, 1);
+        // A white point that cannot be one leaves Lab's white D65.
+        if (!lab->readCieParameters(file, params))
+            std::copy(d65White, d65White + 3, lab->white);
         const PDFXArray *range = asArray(lookupResolved(file, params, "/Range"));
         if (arrayCount(range) >= 4) {
             for (int i = 0; i < 4; ++i)
@@ -211,10 +270,89 @@ std::unique_ptr<ColorConverter> ColorConverter::parse(PDFXFile *file, PDFXObject
     return nullptr;
 }
 
+bool ColorConverter::readCieParameters(PDFXFile *file, PDFXObject *params)
+{
+    // A Cal space without a white point is read as if its white were
+    // X = Y = Z = 1; Lab keeps D65. A white point needs X, Y, Z above zero.
+    double given[9];
+    const CieNumbers whitePoint =
+        readCieNumbers(file, asArray(lookupResolved(file, params, "/WhitePoint")), 3, largestCieValue, given);
+    if (whitePoint == CieNumbers::Implausible)
+        return false;
+    if (whitePoint == CieNumbers::Usable && given[0] > 0.0 && given[1] > 0.0 && given[2] > 0.0)
+        std::copy(given, given + 3, white);
+    else if (family_ != Family::Lab)
+        std::fill(white, white + 3, 1.0);
+
+    if (family_ == Family::CalGray) {
+        double value = 1.0;
+        if (readNumber(file, lookupResolved(file, params, "/Gamma"), value)) {
+            if (std::fabs(value) > largestGamma)
+                return false;
+            gamma[0] = gammaOrOne(value);
+        }
+    } else if (family_ == Family::CalRgb) {
+        const PDFXArray *gammas = asArray(lookupResolved(file, params, "/Gamma"));
+        const CieNumbers read = readCieNumbers(file, gammas, 3, largestGamma, given);
+        if (read == CieNumbers::Implausible)
+            return false;
+        if (read == CieNumbers::Usable) {
+            for (int i = 0; i < 3; ++i)
+                gamma[i] = gammaOrOne(given[i]);
+        }
+        // /Matrix lists X, Y and Z of the first component, then of the second
+        // and the third: toXyz holds its transpose.
+        const PDFXArray *matrix = asArray(lookupResolved(file, params, "/Matrix"));
+        const CieNumbers primaries = readCieNumbers(file, matrix, 9, largestCieValue, given);
+        if (primaries == CieNumbers::Implausible)
+            return false;
+        if (primaries == CieNumbers::Usable) {
+            for (size_t r = 0; r < 3; ++r)
+                for (size_t c = 0; c < 3; ++c)
+                    toXyz[3 * r + c] = given[3 * c + r];
+        }
+    }
+    // Bradford adaptation of the white point onto D65: scale the cone
+    // responses of the white onto those of D65.
+    adapted = !std::equal(white, white + 3, d65White);
+    if (!adapted)
+        return true;
+    double source[3], target[3];
+    multiply(bradford, white, source);
+    multiply(bradford, d65White, target);
+    if (!(source[0] > 0.0 && source[1] > 0.0 && source[2] > 0.0)) {
+        adapted = false;
+        return true;
+    }
+    double scaled[9];
+    for (size_t r = 0; r < 3; ++r)
+        for (size_t c = 0; c < 3; ++c)
+            scaled[3 * r + c] = bradford[3 * r + c] * target[r] / source[r];
+    for (size_t r = 0; r < 3; ++r)
+        for (size_t c = 0; c < 3; ++c)
+            adaptation[3 * r + c] = bradfordInverse[3 * r] * scaled[c] +
+                                    bradfordInverse[3 * r + 1] * scaled[3 + c] +
+                                    bradfordInverse[3 * r + 2] * scaled[6 + c];
+    return true;
+}
+
+void ColorConverter::xyzToLinearSrgb(const double *xyz, double *linear) const
+{
+    double d65[3];
+    if (adapted)
+        multiply(adaptation, xyz, d65);
+    else
+        std::copy(xyz, xyz + 3, d65);
+    multiply(xyzToSrgb, d65, linear);
+    for (int i = 0; i < 3; ++i)
+        linear[i] = std::clamp(linear[i], 0.0, 1.0);
+}
+
 int ColorConverter::outputCount() const
 {
     switch (family_) {
     case Family::Gray:
+    case Family::CalGray:
         return 1;
     case Family::Tint:
         return alternate_->outputCount();
@@ -260,18 +398,33 @@ void ColorConverter::convert(const double *values, uint8_t *out)
         return;
     }
     case Family::Lab: {
-        // CIE L*a*b* to XYZ relative to the space's white point, which is
-        // taken to be D65 (scaling the white point onto sRGB's), then sRGB.
+        // CIE L*a*b* to XYZ relative to the space's white point, then sRGB.
         const double fy = (values[0] + 16.0) / 116.0;
         const double fx = fy + values[1] / 500.0;
         const double fz = fy - values[2] / 200.0;
-        const double x = labInverse(fx) * 0.9505;
-        const double y = labInverse(fy);
-        const double z = labInverse(fz) * 1.089;
-        const double linear[3] = {3.2406 * x - 1.5372 * y - 0.4986 * z, -0.9689 * x + 1.8758 * y + 0.0415 * z,
-                                  0.0557 * x - 0.2040 * y + 1.0570 * z};
+        const double xyz[3] = {labInverse(fx) * white[0], labInverse(fy) * white[1],
+                               labInverse(fz) * white[2]};
+        double linear[3];
+        xyzToLinearSrgb(xyz, linear);
         for (int i = 0; i < 3; ++i)
-            out[i] = toByte(srgbEncode(std::clamp(linear[i], 0.0, 1.0)));
+            out[i] = toByte(srgbEncode(linear[i]));
+        return;
+    }
+    case Family::CalGray: {
+        // The luminance Y = A^gamma; the white point's colour is sRGB's white,
+        // so the result is sRGB's gray of that luminance.
+        const double a = std::clamp(values[0], 0.0, 1.0);
+        out[0] = toByte(srgbEncode(std::pow(a, gamma[0])));
+        return;
+    }
+    case Family::CalRgb: {
+        double components[3], xyz[3], linear[3];
+        for (int i = 0; i < 3; ++i)
+            components[i] = std::pow(std::clamp(values[i], 0.0, 1.0), gamma[i]);
+        multiply(toXyz, components, xyz);
+        xyzToLinearSrgb(xyz, linear);
+        for (int i = 0; i < 3; ++i)
+            out[i] = toByte(srgbEncode(linear[i]));
         return;
     }
     case Family::Tint: {

@@ -1,8 +1,9 @@
 // ColorConverter: turns the component values of one image colour space into
 // gray or RGB bytes. Gray, RGB and CMYK (by subtraction: 255 - min(c + k, 255))
-// are read directly; CalGray and CalRGB as gray and RGB; ICCBased by its /N
-// (its alternate when /N is missing or unusual) with the profile's bytes kept;
-// Lab to sRGB; Separation and DeviceN through their tint transform into the
+// are read directly; ICCBased by its /N (its alternate when /N is missing or
+// unusual) with the profile's bytes kept; CalGray, CalRGB and Lab through CIE
+// XYZ, adapted from their white point to D65, to sRGB (CalGray to sRGB's
+// gray); Separation and DeviceN through their tint transform into the
 // alternate space. An Indexed space gives its base's converter and its
 // lookup bytes, for a colour table.
 #pragma once
@@ -20,13 +21,14 @@ class ColorConverter
 {
   public:
     // How the converter reads its components.
-    enum class Family : uint8_t { Gray, Rgb, Cmyk, Lab, Tint, Indexed };
+    enum class Family : uint8_t { Gray, Rgb, Cmyk, Lab, Tint, Indexed, CalGray, CalRgb };
 
     // The converter of a colour space value (a name or an array; references
     // are resolved), or null when the space is not one an image can use.
     static std::unique_ptr<ColorConverter> create(PDFXFile *file, PDFXObject *space);
     // A converter for a device family given by its ColorSpaceKind code and,
-    // for ICCBased, its component count; null for any other family.
+    // for ICCBased, its component count; null for any other family. CalGray
+    // and CalRGB, whose parameters are not given here, read as gray and RGB.
     static std::unique_ptr<ColorConverter> forKind(uint8_t kind, int32_t components);
 
     ColorConverter(const ColorConverter &) = delete;
@@ -60,10 +62,25 @@ class ColorConverter
     explicit ColorConverter(Family kind, int count) : family_(kind), inputs(count) {}
     static std::unique_ptr<ColorConverter> parse(PDFXFile *file, PDFXObject *space, int depth);
 
+    // Reads a CalGray, CalRGB or Lab dictionary's /WhitePoint, and for the
+    // Cal spaces /Gamma and /Matrix; false when one of them holds numbers it
+    // cannot have (then nothing is to be taken from them).
+    bool readCieParameters(PDFXFile *file, PDFXObject *params);
+    // CIE XYZ relative to the white point to linear sRGB (D65), clamped to 0..1.
+    void xyzToLinearSrgb(const double *xyz, double *linear) const;
+
     Family family_;
     int inputs;
     // Lab: the a*, b* ranges.
     double labRange[4] = {-100, 100, -100, 100};
+    // CalGray, CalRGB: each component's gamma. CalRGB: the matrix from the
+    // linear components to XYZ, row by row. Lab: the white point, D65 unless
+    // the space gives a usable one; an adaptation to D65 unless it is D65.
+    double gamma[3] = {1, 1, 1};
+    double toXyz[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    double white[3] = {0.9505, 1.0, 1.089};
+    double adaptation[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    bool adapted = false;
     // Tint: the transform, evaluated into alternate_.
     PDFXFile *file_ = nullptr;
     PDFXObject *transform = nullptr;

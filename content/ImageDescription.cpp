@@ -200,6 +200,9 @@ std::unique_ptr<xmlImage> describeImage(PDFXFile *file, PDFXStream *stream, cons
     readOpi(file, *image);
     readDecode(file, *image);
     image->hasMask = readsAsMask(file, stream);
+    double inData = 0.0;
+    if (readNumber(file, lookupResolved(file, stream, "/SMaskInData"), inData) && inData != 0.0)
+        image->smaskInData = inData == 2.0 ? 2 : 1;
     return image;
 }
 

@@ -72,4 +72,7 @@ class xmlImage
     PDFXObject *colorSpace = nullptr;
     // The dictionary names a /Mask or an /SMask (or /SMaskInData is non-zero).
     bool hasMask = false;
+    // /SMaskInData: 0 (or absent), 1 when the opacity in the JPEG 2000 data is
+    // the image's soft mask, 2 when its colours are also premultiplied by it.
+    uint8_t smaskInData = 0;
 };

@@ -65,4 +65,7 @@ class ImageSource
     virtual std::vector<int32_t> getColorKey() const { return {}; }
     // The soft mask's /Matte colour, one value per component; empty when absent.
     virtual std::vector<double> getMatte() const { return {}; }
+    // /SMaskInData: 0, 1 (the opacity in the JPEG 2000 data is the image's
+    // soft mask) or 2 (its colours are also premultiplied by it).
+    virtual int getSMaskInData() const { return 0; }
 };

@@ -403,6 +403,14 @@ std::vector<RgbQuad> indexedTable(ColorConverter &base, const unsigned char *loo
     return table;
 }
 
+// A stencil mask whose /Decode is [1 0]: its clear bits mask out, while
+// its bitmap shows the set bits black.
+bool masksOutClearBits(const ImageSource &mask)
+{
+    const std::vector<double> &decode = mask.getDecode();
+    return mask.isImageMask() && decode.size() >= 2 && decode[0] == 1.0 && decode[1] == 0.0;
+}
+
 // Gray levels of a mask image on its own grid, top row first: its bitmap's
 // colours read back (a gray image shows its levels, a stencil mask black
 // where it masks out). Empty when the mask gives no bitmap.
@@ -412,6 +420,7 @@ std::vector<uint8_t> maskLevels(ImageSource &mask, int64_t &width, int64_t &heig
     std::unique_ptr<Bitmap> bitmap = imageToBitmap(mask, 1.0, nullptr);
     if (bitmap == nullptr)
         return {};
+    const bool flip = masksOutClearBits(mask);
     width = bitmap->width();
     height = bitmap->height();
     std::vector<uint8_t> levels(static_cast<size_t>(width) * static_cast<size_t>(height));
@@ -430,7 +439,7 @@ std::vector<uint8_t> maskLevels(ImageSource &mask, int64_t &width, int64_t &heig
                     index = (row[x / 2] >> ((x & 1) == 0 ? 4 : 0)) & 0x0f;
                 level = index < bitmap->colours.size() ? bitmap->colours[index].green : 0;
             }
-            levels[static_cast<size_t>(y * width + x)] = level;
+            levels[static_cast<size_t>(y * width + x)] = flip ? static_cast<uint8_t>(255 - level) : level;
         }
     }
     return levels;
@@ -490,6 +499,19 @@ std::vector<uint8_t> gridAlpha(ImageSource &image, const Samples &in, int64_t w,
     return alpha;
 }
 
+// JPEG 2000 data under /SMaskInData whose codestream marks no alpha channel
+// and names no colour space: a fourth component beside an RGB space, or
+// beside none, is the opacity.
+DecodeInfo withAlphaInData(DecodeInfo info, int smaskInData, const ColorConverter *dictionarySpace)
+{
+    const int colour = dictionarySpace != nullptr ? dictionarySpace->inputCount() : 3;
+    if (smaskInData != 0 && !info.alphaFollows && info.components == 4 && colour == 3) {
+        info.components = 3;
+        info.alphaFollows = true;
+    }
+    return info;
+}
+
 // Data that carries an alpha sample after each pixel's components (JPEG
 // 2000 read with its own opacity): the components go to colourOnly, which
 // in is pointed at, and the alpha samples (high bytes) come back as the
@@ -524,7 +546,7 @@ std::unique_ptr<Bitmap> imageToBitmap(ImageSource &image, double scale, int *err
 
     // The sample grid comes from the image dictionary, or from the data of a
     // codec that describes its own samples; the placement plays no part in it.
-    const DecodeInfo info = image.getDecodeInfo();
+    DecodeInfo info = image.getDecodeInfo();
     const bool described = info.width > 0 && info.height > 0;
     bool tooLarge = false;
     const int64_t w = described ? int64_t{info.width} : std::max<int32_t>(image.getPixelWidth(), 0);
@@ -553,6 +575,8 @@ std::unique_ptr<Bitmap> imageToBitmap(ImageSource &image, double scale, int *err
         }
     }
     const bool indexed = !stencil && image.getColorSpace() == COLORSPACE_INDEXED;
+    if (!stencil && !indexed)
+        info = withAlphaInData(info, image.getSMaskInData(), converter.get());
     // Data whose codec gives another component count than the dictionary's
     // space (or a space the dictionary leaves out) is read as gray, RGB or
     // CMYK by that count.
@@ -612,9 +636,10 @@ std::unique_ptr<Bitmap> imageToBitmap(ImageSource &image, double scale, int *err
         bitsPerPixel = 8 * int64_t(components);
     } else if (bits == 1 && components == 1) {
         layout.rowCase = RowCase::Direct1;
-        // A stencil mask's set bit shows black, its clear bit white; /Decode
-        // [1 0] turns both round, as it does for gray samples.
-        layout.invert = stencil != inverted;
+        // A stencil mask shows its stored bits, a set bit black and a clear
+        // bit white, whichever of them paints (its /Decode chooses that);
+        // /Decode [1 0] turns gray samples round.
+        layout.invert = stencil || inverted;
         bitsPerPixel = 1;
     } else {
         layout.rowCase = RowCase::Expand;
@@ -682,13 +707,24 @@ std::unique_ptr<Bitmap> imageToBitmap(ImageSource &image, double scale, int *err
     const bool gridFits =
         w > 0 && h > 0 && satMul(static_cast<uint64_t>(w), static_cast<uint64_t>(h)) <= Bitmap::maxPixelBytes;
     std::vector<unsigned char> colourOnly;
-    if (info.alphaFollows && gridFits && (bits == 8 || bits == 16))
+    // The opacity in the data counts where /SMaskInData says so.
+    bool alphaFromData = false;
+    if (info.alphaFollows && gridFits && (bits == 8 || bits == 16)) {
         alpha = splitAlpha(samples, w, h, sampleComponents, bits, colourOnly);
+        alphaFromData = image.getSMaskInData() != 0;
+        if (!alphaFromData)
+            alpha.clear();
+    }
     if (!stencil && gridFits) {
         std::vector<uint8_t> fromMask = gridAlpha(image, samples, w, h, sampleComponents, bits, matte);
-        if (!fromMask.empty())
+        if (!fromMask.empty()) {
             alpha = std::move(fromMask);
+            alphaFromData = false;
+        }
     }
+    // Colours premultiplied by the opacity are matted with zero components.
+    if (alphaFromData && image.getSMaskInData() == 2)
+        matte.assign(static_cast<size_t>(sampleComponents), 0.0);
 
     BitmapInfoHeader header;
     header.width = static_cast<int32_t>(outWidth);

@@ -53,6 +53,7 @@ class pdfImage : public ImageSource
     std::unique_ptr<ImageSource> getStencilMask() override;
     std::vector<int32_t> getColorKey() const override;
     std::vector<double> getMatte() const override;
+    int getSMaskInData() const override { return image->smaskInData; }
     // True when the /Decode array is absent or maps every component as the
     // samples would be read without one: [0 1 ...], or [0 2^bits-1] for an
     // Indexed image.

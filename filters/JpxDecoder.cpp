@@ -123,6 +123,26 @@ struct ComponentReader {
     }
 };
 
+// Colour components of the space the file names; two components are gray
+// and alpha in any space. 0 when the count is not known.
+uint32_t colourComponentsOf(const opj_image_t &image)
+{
+    if (image.numcomps == 2)
+        return 1;
+    switch (image.color_space) {
+    case OPJ_CLRSPC_GRAY:
+        return 1;
+    case OPJ_CLRSPC_SRGB:
+    case OPJ_CLRSPC_SYCC:
+    case OPJ_CLRSPC_EYCC:
+        return 3;
+    case OPJ_CLRSPC_CMYK:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
 unsigned char clampByte(double v)
 {
     return static_cast<unsigned char>(std::clamp(v + 0.5, 0.0, 255.0));
@@ -193,6 +213,14 @@ bool decodeJpx(const unsigned char *input, size_t inputLength, size_t outputLimi
             alpha = static_cast<int>(i);
         else if (image.comps[i].alpha == 0)
             colour.push_back(i);
+    }
+    // Without a channel definition, one component more than the colour space
+    // has is its opacity: writers leave the definition out for RGBA and gray
+    // with alpha.
+    const uint32_t spaceComponents = colourComponentsOf(image);
+    if (alpha < 0 && spaceComponents != 0 && image.numcomps == spaceComponents + 1) {
+        alpha = static_cast<int>(spaceComponents);
+        colour.resize(spaceComponents);
     }
     if (colour.empty())
         return false;

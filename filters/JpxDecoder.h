@@ -17,8 +17,9 @@ constexpr uint64_t maxJpxSamples = uint64_t(1) << 28;
 // signed components are shifted to unsigned. Subsampled components are
 // repeated to the full grid and YCC data is converted to RGB, so the colour
 // components are gray, RGB or CMYK as their count says. An alpha component
-// (the file's channel definition says which) follows the colour ones and
-// info.alphaFollows is set; what it means is the image's /SMaskInData.
+// (the one the file's channel definition names, else one component past the
+// colour space the file names, or the second of two) follows the colour ones
+// and info.alphaFollows is set; what it means is the image's /SMaskInData.
 // Produces at most outputLimit bytes, decoding only the rows they need. False
 // when the data cannot be decoded or is larger than maxSamples.
 bool decodeJpx(const unsigned char *input, size_t inputLength, size_t outputLimit, DecodedBytes &output,

@@ -59,6 +59,99 @@ TEST(ColorConverterTest, FamiliesCountsAndRanges)
     }
 }
 
+TEST(ColorConverterTest, CieSpacesBecomeSrgbFromTheirWhitePoint)
+{
+    // Colours as pdfimages shows them, from images of these spaces.
+    const std::vector<double> d65 = {0.9505, 1, 1.089}, d50 = {0.9642, 1, 0.8249};
+    const std::vector<double> appleRgb = {0.4497, 0.2446, 0.0252, 0.3163, 0.672,
+                                          0.1412, 0.1845, 0.0833, 0.9227};
+    const std::vector<double> appleRgbD50 = {0.4755, 0.2551, 0.0184, 0.3397, 0.6726,
+                                             0.1126, 0.1490, 0.0723, 0.6941};
+    struct Case {
+        const char *what;
+        const char *family;
+        std::vector<std::pair<std::string, std::vector<double>>> entries;
+        std::vector<std::vector<double>> inputs;
+        std::vector<std::vector<int>> outputs;
+        int tolerance = 1;
+    };
+    const std::vector<double> white = {1, 1, 1}, purple = {136 / 255.0, 68 / 255.0, 204 / 255.0},
+                              green = {17 / 255.0, 170 / 255.0, 85 / 255.0};
+    const Case cases[] = {
+        {"gamma 1.8 Apple RGB, D65",
+         "/CalRGB",
+         {{"/WhitePoint", d65}, {"/Gamma", {1.8, 1.8, 1.8}}, {"/Matrix", appleRgb}},
+         {white, purple, green},
+         {{255, 255, 255}, {158, 92, 211}, {0, 182, 107}}},
+        {"gamma 1.8 Apple RGB, D50",
+         "/CalRGB",
+         {{"/WhitePoint", d50}, {"/Gamma", {1.8, 1.8, 1.8}}, {"/Matrix", appleRgbD50}},
+         {white, purple, green},
+         {{255, 255, 255}, {158, 92, 211}, {0, 182, 107}}},
+        {"gamma per component",
+         "/CalRGB",
+         {{"/WhitePoint", d65}, {"/Gamma", {1.0, 1.8, 2.6}}, {"/Matrix", appleRgb}},
+         {purple, green},
+         {{199, 93, 195}, {52, 182, 75}}},
+        // Without /Matrix the components are X, Y and Z.
+        {"no matrix",
+         "/CalRGB",
+         {{"/WhitePoint", d65}, {"/Gamma", {2.2, 2.2, 2.2}}},
+         {white, purple, green},
+         {{255, 249, 244}, {174, 0, 211}, {0, 227, 27}}},
+        // Without /WhitePoint the white is X = Y = Z = 1.
+        {"no white point",
+         "/CalRGB",
+         {{"/Gamma", {1.8, 1.8, 1.8}}, {"/Matrix", appleRgb}},
+         {white, purple},
+         {{231, 255, 255}, {149, 95, 219}}},
+        // sRGB's gray of luminance A^1.8; pdfimages shows it a level or two
+        // lighter under a D65 white, and exactly so without a white point.
+        {"CalGray gamma 1.8",
+         "/CalGray",
+         {{"/WhitePoint", d65}},
+         {{64 / 255.0}, {128 / 255.0}},
+         {{82}, {148}},
+         2},
+        {"Lab, D50",
+         "/Lab",
+         {{"/WhitePoint", d50}},
+         {{purple[0] * 100, -100 + purple[1] * 200, -100 + purple[2] * 200}},
+         {{50, 146, 0}}},
+        // Numbers written .41239 reach the converter as 41239: no colorimetry
+        // to go by, the samples are kept.
+        {"implausible matrix",
+         "/CalRGB",
+         {{"/WhitePoint", {95046, 1, 1.08906}},
+          {"/Gamma", {2.2, 2.2, 2.2}},
+          {"/Matrix", {41239, 21264, 1933}}},
+         {purple},
+         {{136, 68, 204}}},
+    };
+    pv::Document doc;
+    for (const Case &c : cases) {
+        PDFXDictionary *params = dict({});
+        for (const auto &[key, numbers] : c.entries) {
+            PDFXArray *values = nums({});
+            for (const double n : numbers)
+                values->add(num(n));
+            params->add(pv::copy(key), values);
+        }
+        if (std::string(c.family) == "/CalGray")
+            params->add(pv::copy("/Gamma"), num(1.8));
+        std::unique_ptr<PDFXObject> space(arr({name(c.family), params}));
+        auto converter = ColorConverter::create(&doc, space.get());
+        ASSERT_NE(converter, nullptr) << c.what;
+        for (size_t i = 0; i < c.inputs.size(); ++i) {
+            const std::vector<int> got = convert(*converter, c.inputs[i]);
+            ASSERT_EQ(got.size(), c.outputs[i].size()) << c.what;
+            for (size_t j = 0; j < got.size(); ++j)
+                EXPECT_NEAR(got[j], c.outputs[i][j], c.tolerance)
+                    << c.what << " input " << i << " component " << j;
+        }
+    }
+}
+
 TEST(ColorConverterTest, TintTransformsReachTheirAlternate)
 {
     pv::Document doc;

@@ -54,7 +54,7 @@ TEST(PeerPdf, ImagesMatchPdfimages)
         EXPECT_GT(images, 0) << name;
         ++files;
     }
-    EXPECT_EQ(files, 17);
+    EXPECT_EQ(files, 18);
 }
 
 } // namespace

@@ -5,11 +5,12 @@ lossless JPEG 2000, and a bilevel TIFF that becomes CCITT Group 4 data with
 /BlackIs1 true), ghostscript (images large enough to become XObjects: 8-bit
 RGB, 1-bit gray, 2- and 4-bit indexed, 4-bit gray and RGB, and a gray image in
 an ICCBased space, and Group 3 fax data without end-of-line codes), qpdf
-copies encrypted with 40-bit RC4 and an empty user password, and three files written here by hand (filters RunLength, LZW,
+copies encrypted with 40-bit RC4 and an empty user password, and four files written here by hand (filters RunLength, LZW,
 ASCIIHex and ASCII85 before Flate, a content array, resources inherited from
 the page tree, a rotated page, nested forms, raw sample data that begins with
 white-space bytes, an incremental update that replaces an image and adds a
-page, and a JBIG2 image coded with MMR). Prints the names of the files it made."""
+page, a JBIG2 image coded with MMR, and stencil masks of both polarities
+drawn directly and inside forms). Prints the names of the files it made."""
 import base64
 import binascii
 import os
@@ -309,6 +310,34 @@ pdf.section(5)
 with open(path("handmade-jbig2.pdf"), "wb") as out:
     out.write(pdf.body)
 made.append("handmade-jbig2.pdf")
+
+# Stencil masks with and without /Decode [1 0], as image XObjects and inline
+# images, drawn from the page and from inside forms: pdfimages shows the
+# stored bits of each, a set bit black.
+pdf = HandMade()
+STENCIL = b"/Type /XObject /Subtype /Image /ImageMask true /Width 8 /Height 2 /BitsPerComponent 1"
+pdf.stream(1, STENCIL, b"\xf0\x0f")
+pdf.stream(2, STENCIL + b" /Decode [1 0]", b"\xc0\x3f")
+pdf.stream(3, STENCIL, b"\xe0\x1f")
+pdf.stream(4, STENCIL + b" /Decode [1 0]", b"\x80\x7f")
+FORM = b"/Type /XObject /Subtype /Form /BBox [0 0 1 1] "
+pdf.stream(5, FORM + b"/Resources << /XObject << /S 3 0 R >> >>", b"/S Do")
+pdf.stream(6, FORM + b"/Resources << /XObject << /S 4 0 R >> >>", b"/S Do")
+pdf.stream(7, FORM, b"BI /IM true /W 8 /H 2 /BPC 1 ID \xfe\x01 EI")
+pdf.stream(8, FORM, b"BI /IM true /W 8 /H 2 /BPC 1 /D [1 0] ID \x88\x77 EI")
+pdf.stream(9, b"", b"0 0 1 rg q 80 0 0 20 20 600 cm /A Do Q q 80 0 0 20 120 600 cm /B Do Q "
+           b"q 80 0 0 20 220 600 cm /C Do Q q 80 0 0 20 320 600 cm /D Do Q "
+           b"q 80 0 0 20 20 500 cm BI /IM true /W 8 /H 2 /BPC 1 ID \xfc\x03 EI Q "
+           b"q 80 0 0 20 120 500 cm BI /IM true /W 8 /H 2 /BPC 1 /D [1 0] ID \xf8\x07 EI Q "
+           b"q 80 0 0 20 220 500 cm /E Do Q q 80 0 0 20 320 500 cm /F Do Q")
+pdf.add(10, b"<< /Type /Page /Parent 11 0 R /Contents 9 0 R "
+        b"/Resources << /XObject << /A 1 0 R /B 2 0 R /C 5 0 R /D 6 0 R /E 7 0 R /F 8 0 R >> >> >>")
+pdf.add(11, b"<< /Type /Pages /Kids [10 0 R] /Count 1 /MediaBox [0 0 612 792] >>")
+pdf.add(12, b"<< /Type /Catalog /Pages 11 0 R >>")
+pdf.section(12)
+with open(path("handmade-stencils.pdf"), "wb") as out:
+    out.write(pdf.body)
+made.append("handmade-stencils.pdf")
 
 for name in ["reportlab.pdf", "img2pdf.pdf"]:
     encrypted = "rc4-" + name

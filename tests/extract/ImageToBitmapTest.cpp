@@ -64,13 +64,14 @@ struct FakeImage : ImageSource {
 
     const std::vector<double> &getDecode() const override { return decode; }
     DecodeInfo getDecodeInfo() const override { return info; }
+    int getSMaskInData() const override { return smaskInData; }
 
     int32_t pixelWidth, pixelHeight;
     double width, height, hres = 72, vres = 72;
     std::vector<double> decode;
     DecodeInfo info;
     uint8_t kind, baseKind = 0;
-    int32_t components = 0, baseComponents = 0, bits;
+    int32_t components = 0, baseComponents = 0, bits, smaskInData = 0;
     bool mask = false, hasPalette = false, hasData = true;
     int32_t lengthOverride = 0;
     std::vector<unsigned char> palette, paletteString, data;
@@ -327,8 +328,8 @@ TEST(ImageToBitmapTest, DecodeArraysMapEverySampleKind)
         EXPECT_EQ(rowBytes(*bitmap, 0, c.row.size()), c.row) << c.what;
     }
 
-    // A stencil mask's /Decode [1 0] turns its polarity round: the set bit
-    // shows white instead of black.
+    // A stencil mask shows its stored bits, the set bit black, whichever
+    // polarity its /Decode gives them when it paints.
     FakeImage stencil(GRAY, 1, 3, 1, {0xa0});
     stencil.mask = true;
     auto usual = convert(stencil);
@@ -337,7 +338,7 @@ TEST(ImageToBitmapTest, DecodeArraysMapEverySampleKind)
     ASSERT_NE(usual.bitmap, nullptr);
     ASSERT_NE(inverted.bitmap, nullptr);
     EXPECT_EQ(rowBytes(*usual.bitmap, 0, 1), (std::vector<uint8_t>{0x5f}));
-    EXPECT_EQ(rowBytes(*inverted.bitmap, 0, 1), (std::vector<uint8_t>{0xa0}));
+    EXPECT_EQ(rowBytes(*inverted.bitmap, 0, 1), (std::vector<uint8_t>{0x5f}));
 
     // Indexed: the decode maps each sample to the index whose colour it shows.
     FakeImage indexed(INDEXED, 2, 4, 1, {0x1b});
@@ -358,6 +359,7 @@ TEST(ImageToBitmapTest, SamplesDescribedByTheirCodecOverrideTheDictionary)
     // JPEG 2000 data without /ColorSpace or /BitsPerComponent, 2 x 1 RGB
     // followed by alpha, of another size than /Width and /Height say.
     FakeImage image(NONE, 0, 5, 5, {10, 20, 30, 0, 40, 50, 60, 255});
+    image.smaskInData = 1;
     image.info.components = 3;
     image.info.bitsPerComponent = 8;
     image.info.alphaFollows = true;

@@ -251,20 +251,22 @@ TEST(pdfImageTest, ColourSpacesConvertToGrayOrRgb)
          bytes({255, 128, 128, 0, 128, 128, 128, 128, 128, 153, 191, 89, 77, 77, 179, 204, 140, 204}),
          {255, 255, 254, 1, 0, 0, 120, 119, 119, 205, 110, 199, 0, 83, 0, 246, 189, 83},
          8},
-        {"CalRGB as RGB",
+        // Colours as pdfimages shows them: CalRGB without /Matrix holds X, Y
+        // and Z; CalGray without /Gamma holds the luminance.
+        {"CalRGB",
          "[/CalRGB << /WhitePoint [0.9505 1 1.089] /Gamma [2.2 2.2 2.2] >>]",
          "",
          1,
          bytes({10, 20, 30}),
-         {10, 20, 30},
+         {0, 19, 23},
          0},
-        {"CalGray as gray",
+        {"CalGray",
          "[/CalGray << /WhitePoint [0.9505 1 1.089] >>]",
          "",
          2,
          bytes({10, 200}),
-         {10, 10, 10, 200, 200, 200},
-         0},
+         {56, 56, 56, 231, 231, 231},
+         2},
         {"ICCBased without /N takes its alternate",
          "[/ICCBased @]",
          "/Alternate /DeviceGray|profile",
@@ -439,6 +441,43 @@ TEST(pdfImageTest, MasksBecomeTheAlphaChannel)
     auto bitmap = imageToBitmap(*page.image(), 1.0, nullptr);
     ASSERT_NE(bitmap, nullptr);
     EXPECT_TRUE(bitmap->alpha.empty());
+}
+
+TEST(pdfImageTest, StencilMasksShowTheirStoredBitsWhereverTheyAreDrawn)
+{
+    // Four 4 x 1 stencils: an image XObject and an inline image, each drawn
+    // from the page and from inside a form. Each has its own bits; whichever
+    // polarity its /Decode gives, a set bit shows black (entry 0).
+    for (const std::string decode : {"", "/Decode [1 0]"}) {
+        PdfBuilder pdf;
+        const std::string stencil =
+            "/Type /XObject /Subtype /Image /ImageMask true /Width 4 /Height 1 " + decode;
+        const int direct = pdf.addStream(stencil, bytes({0x80}));
+        const int inForm = pdf.addStream(stencil, bytes({0x40}));
+        const std::string inlineStencil =
+            std::string("BI /IM true /W 4 /H 1 ") + (decode.empty() ? "" : "/D [1 0] ");
+        const std::string formResources = "/Resources << /XObject << /S " + ref(inForm) + " >> >>";
+        const int form = pdf.addStream("/Type /XObject /Subtype /Form /BBox [0 0 1 1] " + formResources,
+                                       "/S Do " + inlineStencil + "ID " + bytes({0xa0}) + " EI");
+        pdf.addPage("q 40 0 0 10 0 0 cm /S Do Q q 40 0 0 10 0 20 cm /F Do Q q 40 0 0 10 0 40 cm " +
+                        inlineStencil + "ID P EI Q",
+                    "/XObject << /S " + ref(direct) + " /F " + ref(form) + " >>");
+        TempDir dir;
+        pdf.writeTo(dir.file("stencils.pdf"));
+        pdfDocument document;
+        ASSERT_EQ(document.open(dir.file("stencils.pdf").c_str()), 0);
+        pdfPage *page = document.getPage(0);
+        ASSERT_NE(page, nullptr);
+        ASSERT_EQ(page->getImageCount(), 4) << decode;
+        const uint8_t expected[] = {0x80, 0x40, 0xa0, 0x50};
+        for (int i = 0; i < 4; ++i) {
+            auto bitmap = imageToBitmap(*page->getImage(i), 1.0, nullptr);
+            ASSERT_NE(bitmap, nullptr) << decode << " image " << i;
+            ASSERT_EQ(bitmap->bitCount(), 1);
+            EXPECT_EQ(bitmap->colours[0].red, 0);
+            EXPECT_EQ(bitmap->row(0)[0] & 0xf0, 0xf0 & ~expected[i]) << decode << " image " << i;
+        }
+    }
 }
 
 TEST(pdfImageTest, ADegeneratePlacementKeepsTheDictionaryGrid)

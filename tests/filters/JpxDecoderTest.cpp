@@ -1,6 +1,12 @@
 #include "filters/JpxDecoder.h"
 
+#include "extract/ImageToBitmap.h"
+#include "extract/pdfDocument.h"
+#include "extract/pdfImage.h"
+#include "extract/pdfPage.h"
 #include "filters/FilterDecoder.h"
+#include "support/PdfBuilder.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -171,6 +177,10 @@ TEST(JpxDecode, SamplesOfEveryLayout)
         {"signed samples shifted", makeImage(8, 3, {Component{8, true}}), false, 1, false},
         {"RGBA file: alpha last", makeImage(6, 4, {plain, plain, plain, alpha}, OPJ_CLRSPC_SRGB, true), false,
          3, true},
+        // Without a channel definition: the component past the colour space.
+        {"RGBA file, alpha unmarked", makeImage(6, 4, {plain, plain, plain, plain}, OPJ_CLRSPC_SRGB, true),
+         false, 3, true},
+        {"gray and alpha codestream", makeImage(5, 3, {plain, plain}), false, 1, true},
     };
     for (const Case &c : cases) {
         const Decoded d = decode(encode(c.image, c.mct));
@@ -263,6 +273,71 @@ TEST(JpxDecode, RefusesDataItCannotDecodeOrThatIsTooLarge)
     EXPECT_TRUE(
         FilterDecoder::standard().apply("/JPXDecode", nullptr, data.data(), data.size(), SIZE_MAX, out));
     EXPECT_EQ(out.length, 256u);
+}
+
+TEST(JpxDecode, OpacityInTheDataIsTheSoftMaskUnderSMaskInData)
+{
+    // 2 x 2 pixels of four components, each row red at opacity 0x40 and
+    // blue opaque.
+    const Component plain;
+    Component alpha;
+    alpha.alpha = 1;
+    auto image = [](std::vector<Component> components, OPJ_COLOR_SPACE space, bool jp2) {
+        JpxImage layout = makeImage(2, 2, std::move(components), space, jp2);
+        layout.samples = {{200, 0, 200, 0}, {0, 0, 0, 0}, {0, 200, 0, 200}, {0x40, 0xff, 0x40, 0xff}};
+        return encode(layout);
+    };
+    const Bytes unmarked = image({plain, plain, plain, plain}, OPJ_CLRSPC_SRGB, true);
+    const Bytes marked = image({plain, plain, plain, alpha}, OPJ_CLRSPC_SRGB, true);
+    const Bytes bare = image({plain, plain, plain, plain}, OPJ_CLRSPC_UNSPECIFIED, false);
+    struct Case {
+        const char *what;
+        const Bytes *data;
+        std::string entries;
+        std::vector<uint8_t> alpha; // empty: opaque
+        std::vector<int> rgb;
+        bool matte;
+    };
+    const std::vector<int> redBlue = {200, 0, 0, 0, 0, 200};
+    const Case cases[] = {
+        {"fourth component unmarked", &unmarked, "/SMaskInData 1", {0x40, 0xff, 0x40, 0xff}, redBlue, false},
+        {"alpha marked", &marked, "/SMaskInData 1", {0x40, 0xff, 0x40, 0xff}, redBlue, false},
+        {"premultiplied", &marked, "/SMaskInData 2", {0x40, 0xff, 0x40, 0xff}, redBlue, true},
+        {"bare codestream", &bare, "/SMaskInData 1", {0x40, 0xff, 0x40, 0xff}, redBlue, false},
+        {"bare codestream, RGB dictionary",
+         &bare,
+         "/ColorSpace /DeviceRGB /SMaskInData 1",
+         {0x40, 0xff, 0x40, 0xff},
+         redBlue,
+         false},
+        // Without /SMaskInData the opacity is not the image's.
+        {"opacity ignored", &marked, "", {}, redBlue, false},
+        {"unmarked opacity ignored", &unmarked, "/SMaskInData 0", {}, redBlue, false},
+        // Four components of a codestream that names no space are CMYK.
+        {"bare CMYK", &bare, "", {}, {0, 191, 191, 0, 0, 0}, false},
+    };
+    for (const Case &c : cases) {
+        PdfBuilder pdf;
+        const int object =
+            pdf.addStream("/Type /XObject /Subtype /Image /Width 2 /Height 2 /Filter /JPXDecode " + c.entries,
+                          std::string(c.data->begin(), c.data->end()));
+        pdf.addPage("q 20 0 0 10 0 0 cm /Im Do Q", "/XObject << /Im " + std::to_string(object) + " 0 R >>");
+        TempDir dir;
+        pdf.writeTo(dir.file("jpx.pdf"));
+        pdfDocument document;
+        ASSERT_EQ(document.open(dir.file("jpx.pdf").c_str()), 0) << c.what;
+        ASSERT_NE(document.getPage(0), nullptr);
+        pdfImage *drawn = document.getPage(0)->getImage(0);
+        ASSERT_NE(drawn, nullptr) << c.what;
+        auto bitmap = imageToBitmap(*drawn, 1.0, nullptr);
+        ASSERT_NE(bitmap, nullptr) << c.what;
+        ASSERT_EQ(bitmap->bitCount(), 24) << c.what;
+        const uint8_t *row = bitmap->row(0);
+        EXPECT_EQ((std::vector<int>{row[2], row[1], row[0], row[5], row[4], row[3]}), c.rgb) << c.what;
+        EXPECT_EQ(bitmap->alpha, c.alpha) << c.what;
+        const std::vector<uint8_t> matte = c.matte ? std::vector<uint8_t>{0, 0, 0} : std::vector<uint8_t>{};
+        EXPECT_EQ(bitmap->matte, matte) << c.what;
+    }
 }
 
 } // namespace
