@@ -98,8 +98,9 @@ TEST(PDFLexerTest, RulesAndTheirPriorityInTheBody)
         {"[1 2 3 R]", {ARRAY_BEGIN, INTEGER, REFERENCE, ARRAY_END}, ""},
         {"0000000015 0000 n", {INTEGER, INTEGER}, "n"},
         {"+3", {INTEGER}, "+"},
-        {"5.", {INTEGER}, "."},
-        {".5", {INTEGER}, "."},
+        {"5.", {REAL}, ""},
+        {".5", {REAL}, ""},
+        {"-.5.", {REAL}, "."},
         // White space inside a hex string, line breaks included.
         {"<41 42>", {STRING}, ""},
         {"<41\r\n42\f\t>", {STRING}, ""},
@@ -193,8 +194,8 @@ TEST(PDFLexerTest, NulRunsInStringsAndStreamData)
 TEST(PDFLexerTest, TokenValues)
 {
     std::vector<Scanned> tokens = scanBody("12 0 obj 3\t 7 R 0000000015 00000 n 0000000123 65535 f\n"
-                                           "-3.25 42 -7 true false /Type/Page /A#20B\n");
-    ASSERT_EQ(tokens.size(), 12u);
+                                           "-3.25 42 -7 true false /Type/Page /A#20B .41239 -.5 4.\n");
+    ASSERT_EQ(tokens.size(), 15u);
     EXPECT_EQ(tokens[0].code, OBJ_HEADER);
     EXPECT_EQ(tokens[0].first, 12);
     EXPECT_EQ(tokens[0].second, 0);
@@ -219,6 +220,10 @@ TEST(PDFLexerTest, TokenValues)
     EXPECT_EQ(tokens[9].text, "/Type");
     EXPECT_EQ(tokens[10].text, "/Page");
     EXPECT_EQ(tokens[11].text, "/A B");
+    EXPECT_DOUBLE_EQ(tokens[12].real, 0.41239);
+    EXPECT_DOUBLE_EQ(tokens[13].real, -0.5);
+    EXPECT_EQ(tokens[14].code, REAL);
+    EXPECT_DOUBLE_EQ(tokens[14].real, 4.0);
 }
 
 // Integers, offsets in cross-reference lines included, are exact within 64
