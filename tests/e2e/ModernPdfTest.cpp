@@ -2,13 +2,12 @@
 // streams (qpdf copies of the peer files, plain and linearized) and of damaged files that need a
 // repair, and compares them with what poppler's pdfimages extracts from the
 // files they were made from.
+#include "PdfimagesComparison.h"
 #include "support/ShellCommand.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <filesystem>
 #include <sstream>
 #include <string>
 
@@ -31,29 +30,7 @@ TEST(ModernPdf, ImagesMatchPdfimagesOnTheOriginals)
         // <kind>-<peer>.pdf comes from <peer>.pdf; the damaged files from reportlab.pdf.
         const std::string original =
             name.rfind("repair-", 0) == 0 ? "reportlab.pdf" : name.substr(name.find('-') + 1);
-        ASSERT_EQ(runShell("pdfimages -png " + shellQuote(dir.file(original)) + " " +
-                           shellQuote(dir.file("ref-" + base))),
-                  0)
-            << name;
-        ASSERT_EQ(runShell("env -u DISPLAY " + shellQuote(VEXTREL_PROGRAM) + " " +
-                           shellQuote(dir.file(name)) + " PNG24 " + shellQuote(dir.file("ours-" + base))),
-                  0)
-            << name;
-        int images = 0;
-        for (;; ++images) {
-            char number[16];
-            std::snprintf(number, sizeof number, "-%03d", images);
-            const std::string ref = dir.file("ref-" + base + number + ".png");
-            const std::string ours = dir.file("ours-" + base + std::to_string(images) + ".png");
-            const bool haveRef = std::filesystem::exists(ref), haveOurs = std::filesystem::exists(ours);
-            EXPECT_EQ(haveRef, haveOurs) << name << " image " << images;
-            if (!haveRef || !haveOurs)
-                break;
-            std::string difference;
-            runShell("compare -metric AE " + shellQuote(ref) + " " + shellQuote(ours) + " null: 2>&1",
-                     &difference);
-            EXPECT_EQ(difference, "0") << name << " image " << images;
-        }
+        const int images = compareWithPdfimages(dir, dir.file(original), dir.file(name), base);
         EXPECT_GT(images, 0) << name;
         ++files;
     }
