@@ -1,7 +1,9 @@
 // ImageBandSaver: writes an image file from bands of rows, top band first,
 // for the formats whose conversion needs no more than a row at a time, so
 // peak memory does not grow with the image. The file holds the pixels
-// saveImage would write for the whole image.
+// saveImage would write for the whole image, in the same bytes except for
+// PNG images of more than 1 MiB of rows, whose rows are compressed as they
+// come rather than whole.
 #pragma once
 
 #include "app/writers/ImageSaver.h"

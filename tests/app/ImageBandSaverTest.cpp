@@ -9,6 +9,9 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
+
+#include <png.h>
 
 namespace
 {
@@ -56,6 +59,39 @@ TEST(ImageBandSaverTest, BandsGiveTheWholeImageFile)
         }
     }
     EXPECT_FALSE(ImageBandSaver::supports(ImageFileFormat{ImageFamily::PNG, 8, 100}));
+}
+
+// A PNG file's pixels as RGBA, empty when it cannot be read.
+std::vector<uint8_t> pngPixels(const std::vector<uint8_t> &file)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, file.data(), file.size()))
+        return {};
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<uint8_t> rgba(PNG_IMAGE_SIZE(image));
+    const bool ok = png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr) != 0;
+    png_image_free(&image);
+    return ok ? rgba : std::vector<uint8_t>();
+}
+
+// A PNG image too large to be compressed whole in bands is compressed as its
+// rows come: other bytes than the whole image's file, the same pixels.
+TEST(ImageBandSaverTest, LargePngKeepsThePixels)
+{
+    TempDir dir;
+    auto image = patternBitmap(700, 600, 24);
+    const ImageFileFormat png{ImageFamily::PNG, 24, 100};
+    ASSERT_TRUE(saveImage(*image, dir.file("whole"), png));
+    ImageBandSaver saver;
+    ASSERT_TRUE(saver.begin(dir.file("bands"), png, image->width(), image->height()));
+    for (int32_t top = 0; top < image->height(); top += 64)
+        ASSERT_TRUE(saver.writeRows(*band(*image, top, std::min(64, image->height() - top))));
+    ASSERT_TRUE(saver.finish());
+    const std::vector<uint8_t> pixels = pngPixels(readBytes(dir.file("bands")));
+    ASSERT_FALSE(pixels.empty());
+    EXPECT_EQ(pixels, pngPixels(readBytes(dir.file("whole"))));
+    EXPECT_EQ(pixels, expectedRgba(*image));
 }
 
 // A file left unfinished, or given too many rows, leaves nothing behind.
