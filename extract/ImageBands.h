@@ -18,7 +18,7 @@ class ImageBands
 {
   public:
     // Bytes of samples a band holds, about.
-    static constexpr size_t defaultBandBytes = size_t(256) << 10;
+    static constexpr size_t defaultBandBytes = size_t(64) << 10;
 
     // Opens image and converts its first band. Null when it cannot go band
     // by band: it has a mask, its data decodes whole only, or imageToBitmap
