@@ -8,6 +8,16 @@
 #include <cstring>
 #include <vector>
 
+namespace
+{
+
+// Predicted rows are undone in buffers of their own; wider rows than this
+// (the widest real ones are a few megabytes) are left to the whole decoding,
+// which undoes them in place.
+constexpr size_t maxPredictedRow = size_t(16) << 20;
+
+} // namespace
+
 std::unique_ptr<ByteSource> openDecodingStream(const char *filterName, const PDFXDictionary *params,
                                                std::unique_ptr<ByteSource> input, size_t outputLimit)
 {
@@ -30,7 +40,7 @@ std::unique_ptr<ByteSource> openDecodingStream(const char *filterName, const PDF
     if (std::strcmp(filterName, "/FlateDecode") != 0)
         return nullptr;
     Predictor predictor;
-    if (!predictor.read(params))
+    if (!predictor.read(params) || (predictor.active() && predictor.rowBytes() > maxPredictedRow))
         return nullptr;
     auto flate = std::make_unique<FlateStream>(std::move(input));
     if (!predictor.active())

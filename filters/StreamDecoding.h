@@ -13,8 +13,8 @@ class PDFXDictionary;
 
 // input: the filter's input; params: its /DecodeParms (may be null);
 // outputLimit: the most bytes that will be read. Null for a filter that
-// cannot decode as it is read, for parameters the filter refuses, and when
-// the input fails. A DCT source that failed at its header is returned
-// failed.
+// cannot decode as it is read, for parameters the filter refuses, for
+// predicted rows of more than 16 MiB, and when the input fails. A DCT
+// source that failed at its header is returned failed.
 std::unique_ptr<ByteSource> openDecodingStream(const char *filterName, const PDFXDictionary *params,
                                                std::unique_ptr<ByteSource> input, size_t outputLimit);
