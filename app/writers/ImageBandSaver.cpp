@@ -17,6 +17,13 @@ namespace
 constexpr uint64_t bandedWholeLimit = uint64_t(1) << 20;
 constexpr int bandedStreamLevel = 5;
 
+// JPEG files have their Huffman tables optimised, for which libjpeg holds
+// every coefficient of the image (6 bytes a pixel at the quality of the
+// batch run), up to this many bytes of them; larger images take the
+// standard tables, about 12 per cent larger files in half the time, and
+// never hold more than a few rows.
+constexpr uint64_t bandedJpegOptimizeLimit = uint64_t(16) << 20;
+
 PngCompression bandedPng()
 {
     PngCompression compression;
@@ -72,7 +79,7 @@ bool ImageBandSaver::begin(const std::string &path, const ImageFileFormat &forma
         writer_ = std::make_unique<TiffBandWriter>(file_.file());
         break;
     default:
-        writer_ = std::make_unique<JpegBandWriter>(file_.file(), format.quality);
+        writer_ = std::make_unique<JpegBandWriter>(file_.file(), format.quality, bandedJpegOptimizeLimit);
         break;
     }
     if (!writer_->begin(layout))

@@ -3,7 +3,8 @@
 // peak memory does not grow with the image. The file holds the pixels
 // saveImage would write for the whole image, in the same bytes except for
 // PNG images of more than 1 MiB of rows, whose rows are compressed as they
-// come rather than whole.
+// come rather than whole, and JPEG images of more than 16 MiB of
+// coefficients, which take the standard Huffman tables.
 #pragma once
 
 #include "app/writers/ImageSaver.h"

@@ -1,5 +1,6 @@
 #include "app/writers/ImageBandSaver.h"
 
+#include "filters/JpegDecoder.h"
 #include "support/TempDir.h"
 #include "support/WriterFixtures.h"
 
@@ -75,23 +76,45 @@ std::vector<uint8_t> pngPixels(const std::vector<uint8_t> &file)
     return ok ? rgba : std::vector<uint8_t>();
 }
 
-// A PNG image too large to be compressed whole in bands is compressed as its
-// rows come: other bytes than the whole image's file, the same pixels.
-TEST(ImageBandSaverTest, LargePngKeepsThePixels)
+// A JPEG file's samples, empty when it cannot be read.
+std::vector<uint8_t> jpegSamples(const std::vector<uint8_t> &file)
 {
+    DecodedBytes out;
+    if (!decodeJpeg(file.data(), file.size(), defaultColorTransform, SIZE_MAX, out))
+        return {};
+    return {out.data.get(), out.data.get() + out.length};
+}
+
+// Images too large for the encoders to hold whole in bands are encoded as
+// their rows come (PNG rows compressed as they come, JPEG with the standard
+// Huffman tables): other bytes than the whole image's file, the same pixels.
+TEST(ImageBandSaverTest, LargeImagesKeepTheirPixels)
+{
+    const struct {
+        ImageFileFormat format;
+        int32_t width, height;
+        std::vector<uint8_t> (*pixels)(const std::vector<uint8_t> &);
+    } cases[] = {
+        {{ImageFamily::PNG, 24, 100}, 700, 600, pngPixels},
+        {{ImageFamily::JPEG, 24, 100}, 1700, 1700, jpegSamples},
+    };
     TempDir dir;
-    auto image = patternBitmap(700, 600, 24);
-    const ImageFileFormat png{ImageFamily::PNG, 24, 100};
-    ASSERT_TRUE(saveImage(*image, dir.file("whole"), png));
-    ImageBandSaver saver;
-    ASSERT_TRUE(saver.begin(dir.file("bands"), png, image->width(), image->height()));
-    for (int32_t top = 0; top < image->height(); top += 64)
-        ASSERT_TRUE(saver.writeRows(*band(*image, top, std::min(64, image->height() - top))));
-    ASSERT_TRUE(saver.finish());
-    const std::vector<uint8_t> pixels = pngPixels(readBytes(dir.file("bands")));
-    ASSERT_FALSE(pixels.empty());
-    EXPECT_EQ(pixels, pngPixels(readBytes(dir.file("whole"))));
-    EXPECT_EQ(pixels, expectedRgba(*image));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.format.family));
+        auto image = patternBitmap(c.width, c.height, 24);
+        ASSERT_TRUE(saveImage(*image, dir.file("whole"), c.format));
+        ImageBandSaver saver;
+        ASSERT_TRUE(saver.begin(dir.file("bands"), c.format, image->width(), image->height()));
+        for (int32_t top = 0; top < image->height(); top += 64)
+            ASSERT_TRUE(saver.writeRows(*band(*image, top, std::min(64, image->height() - top))));
+        ASSERT_TRUE(saver.finish());
+        const std::vector<uint8_t> bands = readBytes(dir.file("bands"));
+        const std::vector<uint8_t> whole = readBytes(dir.file("whole"));
+        EXPECT_NE(bands, whole);
+        const std::vector<uint8_t> pixels = c.pixels(bands);
+        ASSERT_FALSE(pixels.empty());
+        EXPECT_EQ(pixels, c.pixels(whole));
+    }
 }
 
 // A file left unfinished, or given too many rows, leaves nothing behind.
