@@ -233,6 +233,7 @@ std::unique_ptr<ByteSource> pdfImage::openSamples(size_t &limit)
     // The stored bytes: read as they are needed, or, when they must be
     // decrypted first, read and decrypted whole.
     std::unique_ptr<ByteSource> stored;
+    size_t storedLength = static_cast<size_t>(held.rawLength);
     const PDFXFile *file = stream->findFile();
     if (file != nullptr && file->encryption != PDFXENC_NONE) {
         std::vector<unsigned char> bytes;
@@ -240,6 +241,7 @@ std::unique_ptr<ByteSource> pdfImage::openSamples(size_t &limit)
             return nullptr;
         if (!bytes.empty())
             bytes.resize(decryptObjectBytes(stream, bytes.data(), bytes.size()));
+        storedLength = bytes.size();
         stored = std::make_unique<MemorySource>(std::move(bytes));
     } else {
         std::istream &in = *held.source;
@@ -252,7 +254,7 @@ std::unique_ptr<ByteSource> pdfImage::openSamples(size_t &limit)
         stored = std::make_unique<StoredRangeSource>(in, held.offset, held.rawLength);
     }
     if (name == nullptr) {
-        limit = static_cast<size_t>(held.rawLength);
+        limit = storedLength;
         return stored;
     }
     std::unique_ptr<ByteSource> decoded =

@@ -45,10 +45,10 @@ class pdfImage : public ImageSource
     // The image stream's decoded bytes as a source that decodes as it is
     // read, straight from the document's input: the first bytes of what
     // getData gives, which holds limit bytes unless the data ends sooner.
-    // Null when the data cannot be decoded that way (an inline image, a
-    // filter other than a single Flate, a grid whose size the dictionary
-    // does not tell, stored bytes beyond the file's end); getData then
-    // decodes it whole.
+    // Null when the data cannot be decoded that way (an inline image, other
+    // filters than a single Flate or DCT one, Flate data of a grid whose
+    // size the dictionary does not tell, stored bytes beyond the file's
+    // end, data that fails at once); getData then decodes it whole.
     std::unique_ptr<ByteSource> openSamples(size_t &limit);
 
     // The image's stored bytes, decrypted but before any filter, and the
