@@ -2,9 +2,11 @@
 
 #include "app/NativeImageSource.h"
 #include "app/OutputNames.h"
+#include "app/writers/ImageBandSaver.h"
 #include "app/writers/ImageSaver.h"
 #include "app/writers/NativeWriter.h"
 #include "content/xmlImage.h"
+#include "extract/ImageBands.h"
 #include "extract/ImageToBitmap.h"
 #include "extract/pdfDocument.h"
 #include "extract/pdfImage.h"
@@ -118,6 +120,43 @@ ImageFileFormat losslessPng(const Bitmap &bitmap)
     else if (bitmap.bitCount() <= 8)
         bits = bitmap.bitCount();
     return {ImageFamily::PNG, bits, 100};
+}
+
+// The image converted band by band when its data and the output format
+// allow, so that neither its samples nor its bitmap are ever whole; null
+// when it is to be converted whole. format: the run's; fileFormat: what the
+// file is written as, set here for NATIVE (which writes PNG at the
+// bitmap's depth). --list writes nothing: any image that opens in bands
+// converts.
+std::unique_ptr<ImageBands> openBands(pdfImage &image, const OutputFormat &format, bool list,
+                                      ImageFileFormat &fileFormat)
+{
+    if (!list && !format.native && !ImageBandSaver::supports(fileFormat))
+        return nullptr;
+    std::unique_ptr<ImageBands> bands = ImageBands::open(image);
+    if (bands == nullptr || list)
+        return bands;
+    if (format.native) {
+        const ImageFileFormat png{ImageFamily::PNG, bands->bitCount() <= 8 ? bands->bitCount() : 24, 100};
+        if (!ImageBandSaver::supports(png))
+            return nullptr;
+        fileFormat = png;
+    }
+    return bands;
+}
+
+// Writes the bands to path as format; false when the file cannot be written.
+bool saveBands(ImageBands &bands, const std::string &path, const ImageFileFormat &format)
+{
+    ImageBandSaver saver;
+    if (!saver.begin(path, format, bands.width(), bands.height(), 0, 0, false, bands.iccProfile()))
+        return false;
+    while (const Bitmap *band = bands.next()) {
+        if (!saver.writeRows(*band))
+            return false;
+    }
+    // Data that could not be read to its end leaves no file.
+    return !bands.failed() && saver.finish();
 }
 
 enum class Kind { image, fileFailure, entryEnd };
@@ -315,6 +354,7 @@ class Run
         }
 
         std::unique_ptr<Bitmap> bitmap;
+        std::unique_ptr<ImageBands> bands;
         pdfImage *image = nullptr;
         std::string failure;
         std::string columns;
@@ -331,11 +371,13 @@ class Run
                 extension = nativeExtension(nativeKind);
             } else if (image != nullptr) {
                 native = NativeImage();
+                bands = openBands(*image, format_, request_.list, fileFormat);
                 int status = noData;
-                bitmap = imageToBitmap(*image, 1.0, &status);
-                if (bitmap == nullptr)
+                if (bands == nullptr)
+                    bitmap = imageToBitmap(*image, 1.0, &status);
+                if (bands == nullptr && bitmap == nullptr)
                     failure = conversionFailure(status);
-                else if (format_.native)
+                else if (bitmap != nullptr && format_.native)
                     fileFormat = losslessPng(*bitmap);
             }
             if (image != nullptr && failure.empty() && request_.list)
@@ -345,10 +387,11 @@ class Run
                 image->releaseData();
         } catch (...) {
             bitmap.reset();
+            bands.reset();
             nativeKind = NativeKind::None;
             failure = "image cannot be converted";
         }
-        const bool converts = bitmap != nullptr || nativeKind != NativeKind::None;
+        const bool converts = bitmap != nullptr || bands != nullptr || nativeKind != NativeKind::None;
 
         std::string name;
         {
@@ -372,19 +415,25 @@ class Run
         if (converts && !request_.list) {
             ensureFolder(folder_);
             try {
-                written = nativeKind != NativeKind::None ? writeNative(native, nativeKind, name)
-                                                         : saveImage(*bitmap, name, fileFormat);
+                if (nativeKind != NativeKind::None)
+                    written = writeNative(native, nativeKind, name);
+                else if (bands != nullptr)
+                    written = saveBands(*bands, name, fileFormat);
+                else
+                    written = saveImage(*bitmap, name, fileFormat);
             } catch (...) {
                 written = false;
             }
         }
+        const bool unreadable = bands != nullptr && bands->failed();
         bitmap.reset();
+        bands.reset();
         native = NativeImage();
 
         std::unique_lock<std::mutex> lock(mutex_);
         Item &item = at(sequence);
         if (!written)
-            item.failure = "cannot write " + name;
+            item.failure = unreadable ? "image data cannot be decoded" : "cannot write " + name;
         item.stage = Stage::finished;
         --busy_;
         advance();

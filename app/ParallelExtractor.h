@@ -2,7 +2,9 @@
 // The calling thread opens each file and lists its images in order; worker
 // threads, each with a document of its own (the reader keeps state per
 // document, so nothing is shared), decode and convert the images and write
-// them. Because an image takes a number only when it converts, numbers and
+// them: band by band where the data and the format allow (ImageBands into
+// ImageBandSaver), so that a worker holds a few rows of an image rather than
+// all of it. Because an image takes a number only when it converts, numbers and
 // names are handed out in order as conversions finish, and results are
 // reported in order, so the files written, their names and the messages are
 // those of a run with one worker. At most a bounded window of images is in

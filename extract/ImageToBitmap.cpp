@@ -534,19 +534,64 @@ std::vector<uint8_t> splitAlpha(Samples &in, int64_t w, int64_t h, int component
     return alpha;
 }
 
+// The bytes of source row s of rowBytes each: a view that ends where the
+// data ends, so that positions past it still read as 0.
+Samples sourceRow(const Samples &in, uint64_t s, uint64_t rowBytes)
+{
+    const uint64_t start = satMul(s, rowBytes);
+    if (start >= in.length)
+        return Samples{nullptr, 0};
+    return Samples{in.data + start, std::min(rowBytes, in.length - start)};
+}
+
 } // namespace
 
-std::unique_ptr<Bitmap> imageToBitmap(ImageSource &image, double scale, int *errorSlot)
-{
-    int32_t dataLength = 0;
-    const unsigned char *data = image.getData(dataLength);
-    if (data == nullptr)
-        return nullptr;
-    Samples samples{data, dataLength > 0 ? static_cast<uint64_t>(dataLength) : 0};
+// Everything the conversion decides before it reads a sample.
+struct BitmapRowConverter::Plan {
+    int64_t w = 0; // the sample grid
+    int64_t h = 0;
+    int64_t outWidth = 0; // the bitmap
+    int64_t outHeight = 0;
+    double scale = 1.0;
+    bool stencil = false;
+    // The data carries an opacity sample after each pixel's components.
+    bool alphaFollows = false;
+    bool indexed = false;
+    bool general = false;
+    int32_t bits = 0;
+    int sampleComponents = 1;
+    int64_t bitsPerPixel = 0;
+    int32_t entries = 0;
+    std::unique_ptr<ColorConverter> converter;
+    RowLayout layout{RowCase::Direct8, 1, 1, 8, false, false};
+    GeneralLayout generalLayout{};
+    std::vector<RgbQuad> table;
+    uint64_t rowBytes = 0;   // of one source row
+    uint64_t declared = 0;   // of the whole grid
+    uint64_t pixelBytes = 0; // of the whole bitmap
 
+    // Fills a zeroed pixel row from the samples of one source row.
+    void fill(const Samples &row, uint8_t *out, uint32_t stride)
+    {
+        if (general)
+            fillGeneralRow(generalLayout, row, out, 0, w, outWidth, scale);
+        else
+            fillRow(layout, row, out, stride, 0, w, outWidth, scale);
+    }
+};
+
+namespace
+{
+
+// Plans the conversion of image's samples as info describes them: the
+// colour space, the row case, the colour table and the bitmap's size.
+// IMAGETOBITMAP_OK, or the code of the reason it cannot be made; an empty
+// bitmap is the bitmap type's refusal, left to Bitmap::create.
+int planConversion(ImageSource &image, const DecodeInfo &givenInfo, double scale, BitmapRowConverter::Plan &plan)
+{
     // The sample grid comes from the image dictionary, or from the data of a
     // codec that describes its own samples; the placement plays no part in it.
-    DecodeInfo info = image.getDecodeInfo();
+    DecodeInfo info = givenInfo;
     const bool described = info.width > 0 && info.height > 0;
     bool tooLarge = false;
     const int64_t w = described ? int64_t{info.width} : std::max<int32_t>(image.getPixelWidth(), 0);
@@ -589,16 +634,12 @@ std::unique_ptr<Bitmap> imageToBitmap(ImageSource &image, double scale, int *err
                    ? converter->base()
                    : converter.get();
     if (converter == nullptr || (indexed && base == nullptr) ||
-        (!indexed && converter->family() == ColorConverter::Family::Indexed)) {
-        report(errorSlot, IMAGETOBITMAP_UNSUPPORTED);
-        return nullptr;
-    }
+        (!indexed && converter->family() == ColorConverter::Family::Indexed))
+        return IMAGETOBITMAP_UNSUPPORTED;
     const int sampleComponents = indexed ? 1 : converter->inputCount();
     const bool packedDepth = bits == 1 || bits == 2 || bits == 4 || bits == 16;
-    if (!(bits == 8 || packedDepth) || (indexed && bits == 16) || sampleComponents > maxComponents) {
-        report(errorSlot, IMAGETOBITMAP_UNSUPPORTED);
-        return nullptr;
-    }
+    if (!(bits == 8 || packedDepth) || (indexed && bits == 16) || sampleComponents > maxComponents)
+        return IMAGETOBITMAP_UNSUPPORTED;
 
     // The device spaces with their default decoding keep their direct row
     // cases; everything else is converted pixel by pixel.
@@ -680,24 +721,80 @@ std::unique_ptr<Bitmap> imageToBitmap(ImageSource &image, double scale, int *err
         table = grayTable(bitsPerPixel);
     }
 
-    // Refuse pixel buffers that are too large outright, and large ones that
-    // the data could fill only in small part.
-    if (tooLarge) {
-        report(errorSlot, IMAGETOBITMAP_NO_MEMORY);
+    // Refuse pixel buffers that are too large outright; large ones that the
+    // data could fill only in small part are refused once its size is known.
+    if (tooLarge)
+        return IMAGETOBITMAP_NO_MEMORY;
+    const uint64_t stride = outWidth > 0 && outHeight > 0 ? Bitmap::strideFor(static_cast<int32_t>(outWidth),
+                                                                              static_cast<int>(bitsPerPixel))
+                                                          : 0;
+    plan.pixelBytes = satMul(stride, static_cast<uint64_t>(outHeight));
+    if (plan.pixelBytes > Bitmap::maxPixelBytes)
+        return IMAGETOBITMAP_NO_MEMORY;
+
+    plan.w = w;
+    plan.h = h;
+    plan.outWidth = outWidth;
+    plan.outHeight = outHeight;
+    plan.scale = scale;
+    plan.stencil = stencil;
+    plan.alphaFollows = info.alphaFollows;
+    plan.indexed = indexed;
+    plan.general = general;
+    plan.bits = bits;
+    plan.sampleComponents = sampleComponents;
+    plan.bitsPerPixel = bitsPerPixel;
+    plan.entries = entries;
+    plan.layout = layout;
+    plan.generalLayout = GeneralLayout{converter.get(), sampleComponents, bits,
+                                       componentMap(decode, *converter, sampleComponents, bits)};
+    plan.converter = std::move(converter);
+    plan.table = std::move(table);
+    const auto uw = static_cast<uint64_t>(w);
+    const auto uh = static_cast<uint64_t>(h);
+    plan.declared =
+        declaredBytes(layout.rowCase, uw, uh, static_cast<uint64_t>(layout.sourceComponents), bits);
+    plan.rowBytes =
+        declaredBytes(layout.rowCase, uw, 1, static_cast<uint64_t>(layout.sourceComponents), bits);
+    return IMAGETOBITMAP_OK;
+}
+
+std::unique_ptr<Bitmap> makeBitmap(const BitmapRowConverter::Plan &plan, int64_t rows)
+{
+    BitmapInfoHeader header;
+    header.width = static_cast<int32_t>(plan.outWidth);
+    header.height = static_cast<int32_t>(rows);
+    header.bitCount = static_cast<uint16_t>(plan.bitsPerPixel);
+    header.clrUsed = static_cast<uint32_t>(plan.entries);
+    return Bitmap::create(header, plan.table.data(), static_cast<int>(plan.table.size()));
+}
+
+} // namespace
+
+std::unique_ptr<Bitmap> imageToBitmap(ImageSource &image, double scale, int *errorSlot)
+{
+    int32_t dataLength = 0;
+    const unsigned char *data = image.getData(dataLength);
+    if (data == nullptr)
+        return nullptr;
+    Samples samples{data, dataLength > 0 ? static_cast<uint64_t>(dataLength) : 0};
+
+    BitmapRowConverter::Plan plan;
+    const int code = planConversion(image, image.getDecodeInfo(), scale, plan);
+    if (code != IMAGETOBITMAP_OK) {
+        report(errorSlot, code);
         return nullptr;
     }
-    if (outWidth > 0 && outHeight > 0) {
-        const uint64_t stride =
-            Bitmap::strideFor(static_cast<int32_t>(outWidth), static_cast<int>(bitsPerPixel));
-        const uint64_t pixelBytes = satMul(stride, static_cast<uint64_t>(outHeight));
-        const uint64_t declared =
-            declaredBytes(layout.rowCase, static_cast<uint64_t>(w), static_cast<uint64_t>(h),
-                          static_cast<uint64_t>(layout.sourceComponents), bits);
-        if (pixelBytes > Bitmap::maxPixelBytes ||
-            (pixelBytes > sparseBitmapBytes && declared / sparseDataFactor > samples.length)) {
-            report(errorSlot, IMAGETOBITMAP_NO_MEMORY);
-            return nullptr;
-        }
+    const int64_t w = plan.w;
+    const int64_t h = plan.h;
+    const int64_t outWidth = plan.outWidth;
+    const int64_t outHeight = plan.outHeight;
+    const int32_t bits = plan.bits;
+    const int sampleComponents = plan.sampleComponents;
+    if (outWidth > 0 && outHeight > 0 && plan.pixelBytes > sparseBitmapBytes &&
+        plan.declared / sparseDataFactor > samples.length) {
+        report(errorSlot, IMAGETOBITMAP_NO_MEMORY);
+        return nullptr;
     }
 
     // Opacity, and the matte colour a soft mask was premultiplied with; the
@@ -709,13 +806,13 @@ std::unique_ptr<Bitmap> imageToBitmap(ImageSource &image, double scale, int *err
     std::vector<unsigned char> colourOnly;
     // The opacity in the data counts where /SMaskInData says so.
     bool alphaFromData = false;
-    if (info.alphaFollows && gridFits && (bits == 8 || bits == 16)) {
+    if (plan.alphaFollows && gridFits && (bits == 8 || bits == 16)) {
         alpha = splitAlpha(samples, w, h, sampleComponents, bits, colourOnly);
         alphaFromData = image.getSMaskInData() != 0;
         if (!alphaFromData)
             alpha.clear();
     }
-    if (!stencil && gridFits) {
+    if (!plan.stencil && gridFits) {
         std::vector<uint8_t> fromMask = gridAlpha(image, samples, w, h, sampleComponents, bits, matte);
         if (!fromMask.empty()) {
             alpha = std::move(fromMask);
@@ -726,12 +823,7 @@ std::unique_ptr<Bitmap> imageToBitmap(ImageSource &image, double scale, int *err
     if (alphaFromData && image.getSMaskInData() == 2)
         matte.assign(static_cast<size_t>(sampleComponents), 0.0);
 
-    BitmapInfoHeader header;
-    header.width = static_cast<int32_t>(outWidth);
-    header.height = static_cast<int32_t>(outHeight);
-    header.bitCount = static_cast<uint16_t>(bitsPerPixel);
-    header.clrUsed = static_cast<uint32_t>(entries);
-    std::unique_ptr<Bitmap> bitmap = Bitmap::create(header, table.data(), static_cast<int>(table.size()));
+    std::unique_ptr<Bitmap> bitmap = makeBitmap(plan, outHeight);
     if (bitmap == nullptr) {
         // An empty grid is the bitmap type's refusal; with a valid shape only
         // the allocation can have failed.
@@ -740,19 +832,14 @@ std::unique_ptr<Bitmap> imageToBitmap(ImageSource &image, double scale, int *err
         return nullptr;
     }
 
-    GeneralLayout generalLayout{converter.get(), sampleComponents, bits,
-                                componentMap(decode, *converter, sampleComponents, bits)};
     if (!alpha.empty())
         bitmap->alpha.resize(static_cast<size_t>(outWidth) * static_cast<size_t>(outHeight));
     for (int64_t r = 0; r < outHeight; ++r) {
         const uint64_t sr = sourceIndex(r, scale, 0.5L, h);
         const uint64_t s = static_cast<uint64_t>(h - 1) - sr;
         const uint8_t *alphaRow = alpha.empty() ? nullptr : alpha.data() + s * static_cast<uint64_t>(w);
-        uint8_t *row = bitmap->storedRow(static_cast<int32_t>(r));
-        if (general)
-            fillGeneralRow(generalLayout, samples, row, s, w, outWidth, scale);
-        else
-            fillRow(layout, samples, row, bitmap->stride(), s, w, outWidth, scale);
+        plan.fill(sourceRow(samples, s, plan.rowBytes), bitmap->storedRow(static_cast<int32_t>(r)),
+                  bitmap->stride());
         if (alphaRow != nullptr) {
             uint8_t *out = bitmap->alpha.data() + static_cast<size_t>(r) * static_cast<size_t>(outWidth);
             for (int64_t x = 0; x < outWidth; ++x)
@@ -761,18 +848,79 @@ std::unique_ptr<Bitmap> imageToBitmap(ImageSource &image, double scale, int *err
     }
     if (std::all_of(bitmap->alpha.begin(), bitmap->alpha.end(), [](uint8_t a) { return a == 255; }))
         bitmap->alpha.clear();
-    if (!stencil)
-        bitmap->iccProfile = converter->iccProfile();
-    if (!bitmap->alpha.empty() && matte.size() >= static_cast<size_t>(sampleComponents) && !indexed) {
+    ColorConverter &converter = *plan.converter;
+    if (!plan.stencil)
+        bitmap->iccProfile = converter.iccProfile();
+    if (!bitmap->alpha.empty() && matte.size() >= static_cast<size_t>(sampleComponents) && !plan.indexed) {
         // The matte is given in the image's colour space.
         uint8_t rgb[3] = {0, 0, 0};
-        converter->convert(matte.data(), rgb);
-        if (converter->outputCount() == 1)
+        converter.convert(matte.data(), rgb);
+        if (converter.outputCount() == 1)
             rgb[1] = rgb[2] = rgb[0];
         bitmap->matte.assign(rgb, rgb + 3);
     }
     report(errorSlot, IMAGETOBITMAP_OK);
     return bitmap;
+}
+
+BitmapRowConverter::BitmapRowConverter(std::unique_ptr<Plan> plan) : plan_(std::move(plan)) {}
+
+BitmapRowConverter::~BitmapRowConverter() = default;
+
+std::unique_ptr<BitmapRowConverter> BitmapRowConverter::plan(ImageSource &image, const DecodeInfo &info,
+                                                             int *errorSlot)
+{
+    auto plan = std::make_unique<Plan>();
+    const int code = planConversion(image, info, 1.0, *plan);
+    report(errorSlot, code);
+    if (code != IMAGETOBITMAP_OK || plan->outWidth <= 0 || plan->outHeight <= 0 || plan->alphaFollows)
+        return nullptr;
+    return std::unique_ptr<BitmapRowConverter>(new BitmapRowConverter(std::move(plan)));
+}
+
+int32_t BitmapRowConverter::width() const
+{
+    return static_cast<int32_t>(plan_->outWidth);
+}
+
+int32_t BitmapRowConverter::height() const
+{
+    return static_cast<int32_t>(plan_->outHeight);
+}
+
+int BitmapRowConverter::bitCount() const
+{
+    return static_cast<int>(plan_->bitsPerPixel);
+}
+
+uint64_t BitmapRowConverter::sourceRowBytes() const
+{
+    return plan_->rowBytes;
+}
+
+uint64_t BitmapRowConverter::sourceBytes() const
+{
+    return plan_->declared;
+}
+
+uint64_t BitmapRowConverter::pixelBytes() const
+{
+    return plan_->pixelBytes;
+}
+
+std::vector<uint8_t> BitmapRowConverter::iccProfile() const
+{
+    return plan_->stencil ? std::vector<uint8_t>() : plan_->converter->iccProfile();
+}
+
+std::unique_ptr<Bitmap> BitmapRowConverter::makeRows(int32_t rows) const
+{
+    return makeBitmap(*plan_, rows);
+}
+
+void BitmapRowConverter::convertRow(const uint8_t *samples, uint64_t count, uint8_t *out, uint32_t stride)
+{
+    plan_->fill(Samples{samples, samples != nullptr ? count : 0}, out, stride);
 }
 
 void straightenColours(Bitmap &bitmap)

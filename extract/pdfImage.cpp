@@ -3,12 +3,16 @@
 #include "content/ColorSpaceKind.h"
 #include "content/ImageDescription.h"
 #include "content/PdfValue.h"
+#include "filters/StreamDecoding.h"
 #include "pdf/PDFXArray.h"
+#include "pdf/PDFXFile.h"
 #include "pdf/PDFXStream.h"
 #include "pdf/PDFXStreamData.h"
 #include "pdf/PDFXString.h"
 #include "pdf/SecurityHandler.h"
+#include "pdf/StreamDecoder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -169,6 +173,107 @@ void pdfImage::releaseData()
 {
     if (image->stream != nullptr)
         image->stream->releaseDecodedData();
+}
+
+namespace
+{
+
+bool readStoredBytes(const PDFXStreamData &source, std::vector<unsigned char> &bytes);
+
+const PDFXDictionary *directDictionary(const PDFXObject *value)
+{
+    return value != nullptr && value->type == PDFX_DICTIONARY ? static_cast<const PDFXDictionary *>(value)
+                                                              : nullptr;
+}
+
+} // namespace
+
+std::unique_ptr<ByteSource> pdfImage::openSamples(size_t &limit)
+{
+    limit = 0;
+    PDFXStream *stream = image->stream;
+    const StreamDecoder *decoder = stream != nullptr ? stream->findDecoder() : nullptr;
+    if (stream == nullptr || stream->streamData == nullptr || stream->streamData->source == nullptr ||
+        decoder == nullptr)
+        return nullptr;
+    const PDFXStreamData &held = *stream->streamData;
+    if (held.offset < 0 || held.rawLength < 0 || held.rawLength > INT32_MAX)
+        return nullptr;
+
+    // The filter chain as the stream's decoding reads it: a name, or an
+    // array of one name with its parameters from a /DecodeParms array; any
+    // other kind of /Filter (or none, or an empty array) leaves the stored
+    // bytes as they are.
+    const PDFXObject *filter = stream->lookup("/Filter");
+    const PDFXObject *name = nullptr;
+    const PDFXDictionary *params = nullptr;
+    if (filter != nullptr && filter->type == PDFX_NAME) {
+        name = filter;
+        params = directDictionary(stream->lookup("/DecodeParms"));
+    } else if (filter != nullptr && filter->type == PDFX_ARRAY) {
+        const auto &filters = static_cast<const PDFXArray *>(filter)->items;
+        if (filters.count() > 1)
+            return nullptr;
+        if (filters.count() == 1) {
+            name = filters.at(0);
+            const PDFXObject *list = stream->lookup("/DecodeParms");
+            if (list != nullptr && list->type == PDFX_ARRAY)
+                params = directDictionary(static_cast<const PDFXArray *>(list)->items.at(0));
+        }
+    }
+    if (name != nullptr && (name->type != PDFX_NAME || name->getName() == nullptr))
+        return nullptr;
+    // Decoding stops at the bytes the grid needs; past the decoder's cap it
+    // fails instead, and so does data longer than getData can give.
+    const size_t needed = neededBytes();
+    const size_t most = std::min<size_t>(decoder->outputCap - 1, INT32_MAX);
+    if (name != nullptr && needed != PDFXStream::wholeStream && needed > most)
+        return nullptr;
+
+    // The stored bytes: read as they are needed, or, when they must be
+    // decrypted first, read and decrypted whole.
+    std::unique_ptr<ByteSource> stored;
+    size_t storedLength = static_cast<size_t>(held.rawLength);
+    const PDFXFile *file = stream->findFile();
+    if (file != nullptr && file->encryption != PDFXENC_NONE) {
+        std::vector<unsigned char> bytes;
+        if (!readStoredBytes(held, bytes))
+            return nullptr;
+        if (!bytes.empty())
+            bytes.resize(decryptObjectBytes(stream, bytes.data(), bytes.size()));
+        storedLength = bytes.size();
+        stored = std::make_unique<MemorySource>(std::move(bytes));
+    } else {
+        std::istream &in = *held.source;
+        in.clear();
+        in.seekg(0, std::ios::end);
+        const std::streamoff size = in.tellg();
+        in.clear();
+        if (size < 0 || held.offset > size || held.rawLength > size - held.offset)
+            return nullptr;
+        stored = std::make_unique<StoredRangeSource>(in, held.offset, held.rawLength);
+    }
+    if (name == nullptr) {
+        limit = storedLength;
+        return stored;
+    }
+    std::unique_ptr<ByteSource> decoded =
+        openDecodingStream(name->getName(), params, std::move(stored), needed);
+    if (decoded == nullptr || decoded->failed())
+        return nullptr;
+    if (needed != PDFXStream::wholeStream) {
+        limit = needed;
+        return decoded;
+    }
+    // Data that describes its own samples (JPEG) gives all of them.
+    const DecodeInfo info = decoded->info();
+    const uint64_t rowBits = uint64_t{info.width} * info.components * info.bitsPerComponent;
+    uint64_t total = 0;
+    if (info.width == 0 || __builtin_mul_overflow((rowBits + 7) / 8, uint64_t{info.height}, &total) ||
+        total > most)
+        return nullptr;
+    limit = static_cast<size_t>(total);
+    return decoded;
 }
 
 namespace

@@ -6,6 +6,7 @@
 
 #include "content/xmlImage.h"
 #include "extract/ImageSource.h"
+#include "filters/ByteSource.h"
 
 #include <cstdint>
 #include <memory>
@@ -41,6 +42,14 @@ class pdfImage : public ImageSource
     unsigned char *getData(int32_t &length) override;
     DecodeInfo getDecodeInfo() const override;
     void releaseData();
+    // The image stream's decoded bytes as a source that decodes as it is
+    // read, straight from the document's input: the first bytes of what
+    // getData gives, which holds limit bytes unless the data ends sooner.
+    // Null when the data cannot be decoded that way (an inline image, other
+    // filters than a single Flate or DCT one, Flate data of a grid whose
+    // size the dictionary does not tell, stored bytes beyond the file's
+    // end, data that fails at once); getData then decodes it whole.
+    std::unique_ptr<ByteSource> openSamples(size_t &limit);
 
     // The image's stored bytes, decrypted but before any filter, and the
     // names of its filters in order, with their slash ("/DCTDecode"). False

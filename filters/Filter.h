@@ -16,7 +16,11 @@ bool ascii85Decode(const unsigned char *input, size_t inputLength, size_t output
 // params may be null; /EarlyChange is read.
 bool lzwDecode(const PDFXDictionary *params, const unsigned char *input, size_t inputLength,
                size_t outputLimit, DecodedBytes &output);
-bool flateDecode(const unsigned char *input, size_t inputLength, size_t outputLimit, DecodedBytes &output);
+// expectedLength: the bytes the caller knows the data should give (an image's
+// sample grid), 0 when unknown; the output buffer then starts at that size
+// instead of growing from the input's.
+bool flateDecode(const unsigned char *input, size_t inputLength, size_t outputLimit, DecodedBytes &output,
+                 size_t expectedLength = 0);
 bool runLengthDecode(const unsigned char *input, size_t inputLength, size_t outputLimit,
                      DecodedBytes &output);
 // JPEG data to its samples (see JpegDecoder.h); params may be null, /ColorTransform is read.

@@ -66,8 +66,10 @@ bool FilterDecoder::apply(const char *filterName, const PDFXDictionary *params, 
             return lzwDecode(params, input, inputLength, limit, out);
         });
     else if (std::strcmp(filterName, "/FlateDecode") == 0)
+        // A limit below the cap is what the caller needs of the data (an
+        // image's grid): the output is sized for it at once.
         ok = decodePredicted(params, outputLimit, output, [&](size_t limit, DecodedBytes &out) {
-            return flateDecode(input, inputLength, limit, out);
+            return flateDecode(input, inputLength, limit, out, outputLimit < outputCap ? limit : 0);
         });
     else if (std::strcmp(filterName, "/RunLengthDecode") == 0)
         ok = runLengthDecode(input, inputLength, outputLimit, output);

@@ -3,6 +3,7 @@
 #include "filters/Filter.h"
 
 #include "filters/OutputBuffer.h"
+#include "pdf/CheckedMath.h"
 
 #include <algorithm>
 #include <climits>
@@ -16,17 +17,30 @@ namespace
 // over in parts.
 constexpr size_t maxStep = UINT_MAX;
 
+// Deflate data inflates at most about 1032 times (a 258-byte match in one or
+// two bits); no more can come of inputLength bytes.
+size_t mostInflated(size_t inputLength)
+{
+    return checkedProduct<size_t>(inputLength, 1032).value_or(SIZE_MAX - 1024) + 1024;
+}
+
 } // namespace
 
-bool flateDecode(const unsigned char *input, size_t inputLength, size_t outputLimit, DecodedBytes &output)
+bool flateDecode(const unsigned char *input, size_t inputLength, size_t outputLimit, DecodedBytes &output,
+                 size_t expectedLength)
 {
     output = DecodedBytes();
     if (input == nullptr && inputLength > 0)
         return false;
 
-    // Deflate data of page content and images usually inflates three to ten
-    // times; the buffer starts at the input's size and grows in large steps.
-    OutputBuffer out(outputLimit, inputLength);
+    // A caller that knows what the data should give (an image's grid) has
+    // the buffer made that large at once, so that it is never copied while
+    // it grows. Otherwise it starts at the input's size and grows in large
+    // steps: deflate data of page content and images usually inflates three
+    // to ten times.
+    const size_t initial =
+        expectedLength > 0 ? std::min(expectedLength, mostInflated(inputLength)) : inputLength;
+    OutputBuffer out(outputLimit, initial);
     if (out.failed())
         return false;
 

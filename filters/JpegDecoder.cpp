@@ -4,6 +4,7 @@
 #include "filters/OutputBuffer.h"
 #include "pdf/PDFXDictionary.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -134,6 +135,26 @@ bool readRowsStep(JpegSession &s)
     return true;
 }
 
+// Reads s.wanted whole rows (one or more) to s.out.
+bool readBandStep(JpegSession &s)
+{
+    jpeg_decompress_struct &cinfo = s.cinfo;
+    const size_t rowBytes =
+        static_cast<size_t>(cinfo.output_width) * static_cast<size_t>(cinfo.output_components);
+    const size_t count = s.wanted / rowBytes;
+    JSAMPROW rows[16];
+    for (size_t done = 0; done < count;) {
+        const auto n = static_cast<JDIMENSION>(std::min<size_t>(count - done, 16));
+        for (JDIMENSION i = 0; i < n; ++i)
+            rows[i] = s.out + (done + i) * rowBytes;
+        const JDIMENSION got = jpeg_read_scanlines(&cinfo, rows, n);
+        if (got == 0)
+            return false;
+        done += got;
+    }
+    return true;
+}
+
 // Holds the libjpeg session and destroys it on every path.
 class Decompressor
 {
@@ -213,12 +234,81 @@ bool decodeJpeg(const unsigned char *input, size_t inputLength, int colorTransfo
     return true;
 }
 
+int colorTransformOf(const PDFXDictionary *params)
+{
+    const PDFXObject *value = params != nullptr ? params->lookup("/ColorTransform") : nullptr;
+    if (value != nullptr && value->type == PDFX_NUMBER)
+        return value->getNumber() == 0.0 ? 0 : 1;
+    return defaultColorTransform;
+}
+
 bool dctDecode(const PDFXDictionary *params, const unsigned char *input, size_t inputLength,
                size_t outputLimit, DecodedBytes &output)
 {
-    int colorTransform = defaultColorTransform;
-    const PDFXObject *value = params != nullptr ? params->lookup("/ColorTransform") : nullptr;
-    if (value != nullptr && value->type == PDFX_NUMBER)
-        colorTransform = value->getNumber() == 0.0 ? 0 : 1;
-    return decodeJpeg(input, inputLength, colorTransform, outputLimit, output);
+    return decodeJpeg(input, inputLength, colorTransformOf(params), outputLimit, output);
+}
+
+struct JpegRows::Session {
+    Decompressor jpeg;
+};
+
+namespace
+{
+
+// Rows decoded at a time.
+constexpr size_t rowsPerStep = 16;
+
+} // namespace
+
+JpegRows::JpegRows(std::vector<unsigned char> input, int colorTransform, uint64_t maxPixels)
+    : input_(std::move(input)), session_(std::make_unique<Session>())
+{
+    // The steps decodeJpeg takes before its rows, with its refusals.
+    Decompressor &jpeg = session_->jpeg;
+    jpeg.s.colorTransform = colorTransform;
+    failed_ = input_.empty() || !jpeg.open(input_.data(), input_.size());
+    jpeg_decompress_struct &cinfo = jpeg.s.cinfo;
+    if (!failed_ && static_cast<uint64_t>(cinfo.image_width) * cinfo.image_height > maxPixels)
+        failed_ = true;
+    if (!failed_ && !runGuarded(jpeg.s, startStep))
+        failed_ = true;
+    if (failed_)
+        return;
+    rowBytes_ = static_cast<size_t>(cinfo.output_width) * static_cast<size_t>(cinfo.output_components);
+    total_ = static_cast<uint64_t>(rowBytes_) * cinfo.output_height;
+    info_.components = static_cast<uint8_t>(cinfo.output_components);
+    info_.bitsPerComponent = 8;
+    info_.width = cinfo.output_width;
+    info_.height = cinfo.output_height;
+}
+
+JpegRows::~JpegRows() = default;
+
+size_t JpegRows::read(unsigned char *out, size_t count)
+{
+    size_t done = 0;
+    while (done < count && !failed_) {
+        if (rowsAt_ == rowsEnd_) {
+            if (given_ >= total_)
+                break;
+            const uint64_t left = (total_ - given_) / rowBytes_;
+            const auto rows = static_cast<size_t>(std::min<uint64_t>(left, rowsPerStep));
+            rows_.resize(rows * rowBytes_);
+            JpegSession &s = session_->jpeg.s;
+            s.out = rows_.data();
+            s.wanted = rows_.size();
+            if (!runGuarded(s, readBandStep)) {
+                failed_ = true;
+                break;
+            }
+            rowsAt_ = 0;
+            rowsEnd_ = rows_.size();
+        }
+        const size_t n = std::min(count - done, rowsEnd_ - rowsAt_);
+        std::memcpy(out + done, rows_.data() + rowsAt_, n);
+        rowsAt_ += n;
+        given_ += n;
+        done += n;
+    }
+    return done;
 }

@@ -5,6 +5,14 @@
 #include <algorithm>
 #include <cstring>
 
+namespace
+{
+
+// Unused room up to this size is left in the buffer handed over.
+constexpr size_t slack = size_t(64) << 10;
+
+} // namespace
+
 OutputBuffer::OutputBuffer(size_t limit, size_t initial) : most(limit)
 {
     capacity = std::min(std::max<size_t>(initial, 1), std::max<size_t>(limit, 1));
@@ -72,6 +80,10 @@ bool OutputBuffer::finish(DecodedBytes &output)
     output = DecodedBytes();
     if (lostMemory)
         return false;
+    // Room the data did not fill (a buffer sized for what it should have
+    // given, or the last step of growth) goes back; realloc shrinks in place.
+    if (capacity - used > slack && bytes.resize(used))
+        capacity = used;
     output.data = std::move(bytes);
     output.length = used;
     output.truncated = truncated;

@@ -155,6 +155,14 @@ size_t Predictor::inputLimitFor(size_t outputLimit) const
     return checkedProduct<size_t>(rows, rowSize + 1).value_or(SIZE_MAX);
 }
 
+void Predictor::undoRow(unsigned char *row, size_t count, unsigned tag, const unsigned char *previous) const
+{
+    if (kind == Kind::tiff)
+        undifferenceTiff(row, count, colors, bitsPerComponent, columns);
+    else if (kind == Kind::png)
+        unfilterPng(tag, row, previous, count, pixelBytes);
+}
+
 void Predictor::undo(DecodedBytes &bytes, size_t outputLimit) const
 {
     unsigned char *data = bytes.data.get();
@@ -162,7 +170,7 @@ void Predictor::undo(DecodedBytes &bytes, size_t outputLimit) const
     if (kind == Kind::tiff) {
         const size_t kept = std::min(length, outputLimit);
         for (size_t at = 0; at < kept; at += rowSize)
-            undifferenceTiff(data + at, std::min(rowSize, kept - at), colors, bitsPerComponent, columns);
+            undoRow(data + at, std::min(rowSize, kept - at), 0, nullptr);
         if (length > kept)
             bytes.truncated = true;
         bytes.length = kept;
@@ -185,7 +193,7 @@ void Predictor::undo(DecodedBytes &bytes, size_t outputLimit) const
         const size_t count = std::min(rowSize, length - at - 1);
         const size_t kept = std::min(count, outputLimit - out);
         std::memmove(data + out, data + at + 1, kept);
-        unfilterPng(tag, data + out, out > 0 ? data + out - rowSize : nullptr, kept, pixelBytes);
+        undoRow(data + out, kept, tag, out > 0 ? data + out - rowSize : nullptr);
         out += kept;
         if (kept < count)
             bytes.truncated = true;

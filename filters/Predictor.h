@@ -35,6 +35,13 @@ class Predictor
     // last row that is cut short gives the bytes that are there.
     void undo(DecodedBytes &bytes, size_t outputLimit) const;
 
+    // PNG's row filters: each row is stored after a byte of its own.
+    bool tagsRows() const { return kind == Kind::png; }
+    // Undoes one row in place, as undo does: count bytes (a whole row, or
+    // the part of one that undo keeps), tag its PNG filter type, previous
+    // the undone row above (null for the first row).
+    void undoRow(unsigned char *row, size_t count, unsigned tag, const unsigned char *previous) const;
+
   private:
     enum class Kind { none, tiff, png };
 

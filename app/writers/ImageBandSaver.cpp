@@ -5,6 +5,35 @@
 #include "app/writers/PngWriter.h"
 #include "app/writers/TiffWriter.h"
 
+namespace
+{
+
+// PNG rows are compressed as they come once the filtered image is larger
+// than this (zlib at bandedStreamLevel), and whole below it, so that the
+// encoder holds at most about this much at once. Below it, whole images
+// compress faster and smaller; streaming larger ones costs about as much
+// time, makes files a few per cent larger, and keeps a 900 x 650 RGB image
+// from taking 4.6 MB of the encoder's buffers.
+constexpr uint64_t bandedWholeLimit = uint64_t(1) << 20;
+constexpr int bandedStreamLevel = 5;
+
+// JPEG files have their Huffman tables optimised, for which libjpeg holds
+// every coefficient of the image (6 bytes a pixel at the quality of the
+// batch run), up to this many bytes of them; larger images take the
+// standard tables, about 12 per cent larger files in half the time, and
+// never hold more than a few rows.
+constexpr uint64_t bandedJpegOptimizeLimit = uint64_t(16) << 20;
+
+PngCompression bandedPng()
+{
+    PngCompression compression;
+    compression.wholeImageLimit = bandedWholeLimit;
+    compression.streamLevel = bandedStreamLevel;
+    return compression;
+}
+
+} // namespace
+
 ImageBandSaver::ImageBandSaver() = default;
 ImageBandSaver::~ImageBandSaver() = default;
 
@@ -44,13 +73,13 @@ bool ImageBandSaver::begin(const std::string &path, const ImageFileFormat &forma
     layout.iccProfile = iccProfile;
     switch (format.family) {
     case ImageFamily::PNG:
-        writer_ = std::make_unique<PngBandWriter>(file_.file());
+        writer_ = std::make_unique<PngBandWriter>(file_.file(), bandedPng());
         break;
     case ImageFamily::TIFF:
         writer_ = std::make_unique<TiffBandWriter>(file_.file());
         break;
     default:
-        writer_ = std::make_unique<JpegBandWriter>(file_.file(), format.quality);
+        writer_ = std::make_unique<JpegBandWriter>(file_.file(), format.quality, bandedJpegOptimizeLimit);
         break;
     }
     if (!writer_->begin(layout))

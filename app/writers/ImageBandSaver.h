@@ -1,7 +1,10 @@
 // ImageBandSaver: writes an image file from bands of rows, top band first,
 // for the formats whose conversion needs no more than a row at a time, so
 // peak memory does not grow with the image. The file holds the pixels
-// saveImage would write for the whole image.
+// saveImage would write for the whole image, in the same bytes except for
+// PNG images of more than 1 MiB of rows, whose rows are compressed as they
+// come rather than whole, and JPEG images of more than 16 MiB of
+// coefficients, which take the standard Huffman tables.
 #pragma once
 
 #include "app/writers/ImageSaver.h"

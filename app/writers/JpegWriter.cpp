@@ -2,6 +2,7 @@
 
 #include "app/writers/IccProfile.h"
 
+#include <algorithm>
 #include <cstddef>
 
 #include <jpeglib.h>
@@ -32,8 +33,28 @@ void noMessage(j_common_ptr) {}
 // lives in these frames, so the jump from the error handler skips no
 // destructor; a failed step destroys the compressor.
 
-bool start(State *s, const BandLayout *layout, int quality, std::FILE *file, const uint8_t *icc,
-           size_t iccSize)
+// Bytes of the coefficients of every block of the image, which libjpeg
+// holds at once when it optimises the Huffman tables: two bytes a sample of
+// each component at its sampling.
+uint64_t coefficientBytes(const jpeg_compress_struct *cinfo)
+{
+    int maxH = 1, maxV = 1;
+    for (int c = 0; c < cinfo->num_components; ++c) {
+        maxH = std::max(maxH, cinfo->comp_info[c].h_samp_factor);
+        maxV = std::max(maxV, cinfo->comp_info[c].v_samp_factor);
+    }
+    uint64_t samples = 0;
+    for (int c = 0; c < cinfo->num_components; ++c) {
+        const jpeg_component_info &component = cinfo->comp_info[c];
+        samples += uint64_t{cinfo->image_width} * cinfo->image_height *
+                   static_cast<uint64_t>(component.h_samp_factor * component.v_samp_factor) /
+                   static_cast<uint64_t>(maxH * maxV);
+    }
+    return 2 * samples;
+}
+
+bool start(State *s, const BandLayout *layout, int quality, uint64_t optimizeLimit, std::FILE *file,
+           const uint8_t *icc, size_t iccSize)
 {
     jpeg_compress_struct *cinfo = &s->cinfo;
     cinfo->err = jpeg_std_error(&s->manager);
@@ -57,13 +78,13 @@ bool start(State *s, const BandLayout *layout, int quality, std::FILE *file, con
     cinfo->in_color_space = gray ? JCS_GRAYSCALE : JCS_EXT_BGR;
     jpeg_set_defaults(cinfo);
     jpeg_set_quality(cinfo, quality, TRUE);
-    cinfo->optimize_coding = TRUE;
     if (!gray && quality >= 90) {
         for (int c = 0; c < cinfo->num_components; ++c) {
             cinfo->comp_info[c].h_samp_factor = 1;
             cinfo->comp_info[c].v_samp_factor = 1;
         }
     }
+    cinfo->optimize_coding = coefficientBytes(cinfo) <= optimizeLimit ? TRUE : FALSE;
     const int32_t xppm = layout->xPelsPerMeter;
     const int32_t yppm = layout->yPelsPerMeter;
     if (xppm > 0 && yppm > 0 && xppm / 100 <= 65535 && yppm / 100 <= 65535) {
@@ -109,8 +130,8 @@ bool end(State *s)
 
 } // namespace
 
-JpegBandWriter::JpegBandWriter(std::FILE *file, int quality)
-    : file_(file), quality_(quality < 1 ? 1 : (quality > 100 ? 100 : quality)),
+JpegBandWriter::JpegBandWriter(std::FILE *file, int quality, uint64_t optimizeLimit)
+    : file_(file), quality_(quality < 1 ? 1 : (quality > 100 ? 100 : quality)), optimizeLimit_(optimizeLimit),
       state_(std::make_unique<State>())
 {
 }
@@ -138,8 +159,8 @@ bool JpegBandWriter::begin(const BandLayout &layout)
     const bool fits =
         iccProfileFits(layout.iccProfile, layout.bitCount == 8 ? IccSpace::Gray : IccSpace::Rgb) &&
         layout.iccProfile.size() <= size_t(255) * 65519;
-    if (!start(state_.get(), &layout_, quality_, file_, fits ? layout_.iccProfile.data() : nullptr,
-               fits ? layout_.iccProfile.size() : 0))
+    if (!start(state_.get(), &layout_, quality_, optimizeLimit_, file_,
+               fits ? layout_.iccProfile.data() : nullptr, fits ? layout_.iccProfile.size() : 0))
         return false;
     failed_ = false;
     return true;

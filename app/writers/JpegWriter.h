@@ -5,6 +5,7 @@
 #include "filters/Bitmap.h"
 
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 
@@ -15,11 +16,15 @@
 // errors end the write with false instead of ending the program.
 bool writeJpeg(const Bitmap &image, int quality, std::FILE *file);
 
-// The same files, band by band; the bytes equal writeJpeg's for the same rows.
+// The same files, band by band; the bytes equal writeJpeg's for the same
+// rows. Optimising the Huffman tables (what writeJpeg does) makes libjpeg
+// hold every coefficient of the image at once; above optimizeLimit bytes of
+// them the standard tables are used instead, so memory stays bounded (the
+// same pixels, a larger file).
 class JpegBandWriter : public RowBandWriter
 {
   public:
-    JpegBandWriter(std::FILE *file, int quality);
+    JpegBandWriter(std::FILE *file, int quality, uint64_t optimizeLimit = UINT64_MAX);
     ~JpegBandWriter() override;
     JpegBandWriter(const JpegBandWriter &) = delete;
     JpegBandWriter &operator=(const JpegBandWriter &) = delete;
@@ -32,6 +37,7 @@ class JpegBandWriter : public RowBandWriter
   private:
     std::FILE *file_;
     int quality_;
+    uint64_t optimizeLimit_;
     std::unique_ptr<State> state_;
     BandLayout layout_;
     bool begun_ = false;

@@ -1,5 +1,6 @@
 #include "app/writers/ImageBandSaver.h"
 
+#include "filters/JpegDecoder.h"
 #include "support/TempDir.h"
 #include "support/WriterFixtures.h"
 
@@ -9,6 +10,9 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
+
+#include <png.h>
 
 namespace
 {
@@ -56,6 +60,61 @@ TEST(ImageBandSaverTest, BandsGiveTheWholeImageFile)
         }
     }
     EXPECT_FALSE(ImageBandSaver::supports(ImageFileFormat{ImageFamily::PNG, 8, 100}));
+}
+
+// A PNG file's pixels as RGBA, empty when it cannot be read.
+std::vector<uint8_t> pngPixels(const std::vector<uint8_t> &file)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, file.data(), file.size()))
+        return {};
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<uint8_t> rgba(PNG_IMAGE_SIZE(image));
+    const bool ok = png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr) != 0;
+    png_image_free(&image);
+    return ok ? rgba : std::vector<uint8_t>();
+}
+
+// A JPEG file's samples, empty when it cannot be read.
+std::vector<uint8_t> jpegSamples(const std::vector<uint8_t> &file)
+{
+    DecodedBytes out;
+    if (!decodeJpeg(file.data(), file.size(), defaultColorTransform, SIZE_MAX, out))
+        return {};
+    return {out.data.get(), out.data.get() + out.length};
+}
+
+// Images too large for the encoders to hold whole in bands are encoded as
+// their rows come (PNG rows compressed as they come, JPEG with the standard
+// Huffman tables): other bytes than the whole image's file, the same pixels.
+TEST(ImageBandSaverTest, LargeImagesKeepTheirPixels)
+{
+    const struct {
+        ImageFileFormat format;
+        int32_t width, height;
+        std::vector<uint8_t> (*pixels)(const std::vector<uint8_t> &);
+    } cases[] = {
+        {{ImageFamily::PNG, 24, 100}, 700, 600, pngPixels},
+        {{ImageFamily::JPEG, 24, 100}, 1700, 1700, jpegSamples},
+    };
+    TempDir dir;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.format.family));
+        auto image = patternBitmap(c.width, c.height, 24);
+        ASSERT_TRUE(saveImage(*image, dir.file("whole"), c.format));
+        ImageBandSaver saver;
+        ASSERT_TRUE(saver.begin(dir.file("bands"), c.format, image->width(), image->height()));
+        for (int32_t top = 0; top < image->height(); top += 64)
+            ASSERT_TRUE(saver.writeRows(*band(*image, top, std::min(64, image->height() - top))));
+        ASSERT_TRUE(saver.finish());
+        const std::vector<uint8_t> bands = readBytes(dir.file("bands"));
+        const std::vector<uint8_t> whole = readBytes(dir.file("whole"));
+        EXPECT_NE(bands, whole);
+        const std::vector<uint8_t> pixels = c.pixels(bands);
+        ASSERT_FALSE(pixels.empty());
+        EXPECT_EQ(pixels, c.pixels(whole));
+    }
 }
 
 // A file left unfinished, or given too many rows, leaves nothing behind.

@@ -152,6 +152,13 @@ void checkOpen(const std::string &pdf, const std::string &password, const std::s
     const unsigned char *data = page->getImage(0)->getData(length);
     ASSERT_NE(data, nullptr);
     EXPECT_EQ(std::string(reinterpret_cast<const char *>(data), static_cast<size_t>(length)), reference);
+    // Read as they are decoded, the samples are the same.
+    size_t limit = 0;
+    std::unique_ptr<ByteSource> pieces = page->getImage(0)->openSamples(limit);
+    ASSERT_NE(pieces, nullptr);
+    std::string read(limit, '\0');
+    read.resize(pieces->read(reinterpret_cast<unsigned char *>(read.data()), limit));
+    EXPECT_EQ(read, reference);
     // The stored bytes, decrypted but not decoded, are the Flate data written.
     std::vector<unsigned char> encoded;
     std::vector<std::string> filters;

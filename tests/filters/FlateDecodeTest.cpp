@@ -121,4 +121,21 @@ TEST(FlateDecode, StopsAtTheOutputLimit)
     EXPECT_TRUE(truncated);
 }
 
+// The length a caller expects sizes the buffer, but a claim beyond what the
+// input can inflate to costs no more than the input allows, and one that
+// falls short still lets the data grow past it.
+TEST(FlateDecode, ExpectedLengthSizesTheBufferWithinWhatTheInputGives)
+{
+    const std::string plain = sampleText(300000);
+    const std::string packed = compress(plain);
+    for (const size_t expected : {size_t(0), size_t(1000), plain.size(), size_t(1) << 40}) {
+        DecodedBytes out;
+        ASSERT_TRUE(flateDecode(reinterpret_cast<const unsigned char *>(packed.data()), packed.size(),
+                                SIZE_MAX, out, expected))
+            << expected;
+        EXPECT_EQ(std::string(reinterpret_cast<const char *>(out.data.get()), out.length), plain) << expected;
+        EXPECT_FALSE(out.truncated);
+    }
+}
+
 } // namespace

@@ -1,0 +1,105 @@
+#include "extract/ImageBands.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace
+{
+
+// Reads and drops count bytes of source; false when it holds fewer.
+bool holdsAtLeast(ByteSource &source, uint64_t count)
+{
+    std::vector<unsigned char> scratch(static_cast<size_t>(std::min<uint64_t>(count, uint64_t(64) << 10)));
+    while (count > 0) {
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(count, scratch.size()));
+        if (source.read(scratch.data(), want) != want)
+            return false;
+        count -= want;
+    }
+    return true;
+}
+
+} // namespace
+
+std::unique_ptr<ImageBands> ImageBands::open(pdfImage &image, size_t bandBytes)
+{
+    if (image.hasMask())
+        return nullptr;
+    size_t limit = 0;
+    std::unique_ptr<ByteSource> source = image.openSamples(limit);
+    if (source == nullptr)
+        return nullptr;
+    // The conversion goes by what the decoder says of the samples (JPEG
+    // data describes its own).
+    std::unique_ptr<BitmapRowConverter> converter = BitmapRowConverter::plan(image, source->info(), nullptr);
+    if (converter == nullptr)
+        return nullptr;
+    // A large bitmap whose data fills only a small part of its grid is
+    // refused by the whole conversion. Whether the data holds enough is read
+    // ahead, without keeping it, unless the data gives its whole grid.
+    const bool wholeGrid = source->info().width > 0;
+    if (converter->pixelBytes() > sparseBitmapBytes) {
+        const uint64_t least = converter->sourceBytes() / sparseDataFactor;
+        size_t again = 0;
+        std::unique_ptr<ByteSource> ahead = wholeGrid ? nullptr : image.openSamples(again);
+        if (limit < least || (!wholeGrid && (ahead == nullptr || !holdsAtLeast(*ahead, least))))
+            return nullptr;
+    }
+    const uint64_t readable = std::min<uint64_t>(limit, converter->sourceBytes());
+    std::unique_ptr<ImageBands> bands(
+        new ImageBands(std::move(converter), std::move(source), readable, bandBytes));
+    bands->convertBand(0);
+    // Data that gives nothing at all may be data that cannot be decoded.
+    if (!bands->pending_ || bands->source_->failed())
+        return nullptr;
+    return bands;
+}
+
+ImageBands::ImageBands(std::unique_ptr<BitmapRowConverter> converter, std::unique_ptr<ByteSource> source,
+                       uint64_t readable, size_t bandBytes)
+    : converter_(std::move(converter)), source_(std::move(source)), unread_(readable)
+{
+    const uint64_t rowBytes = std::max<uint64_t>(
+        {converter_->sourceRowBytes(), Bitmap::strideFor(converter_->width(), converter_->bitCount()), 1});
+    bandRows_ = static_cast<int32_t>(
+        std::clamp<uint64_t>(bandBytes / rowBytes, 1, static_cast<uint64_t>(converter_->height())));
+}
+
+ImageBands::~ImageBands() = default;
+
+void ImageBands::convertBand(int32_t top)
+{
+    const int32_t rows = std::min(bandRows_, converter_->height() - top);
+    if (band_ == nullptr || band_->height() != rows)
+        band_ = converter_->makeRows(rows);
+    else
+        std::fill(band_->pixels.begin(), band_->pixels.end(), 0);
+    const uint64_t rowBytes = converter_->sourceRowBytes();
+    const auto want =
+        static_cast<size_t>(std::min<uint64_t>(unread_, rowBytes * static_cast<uint64_t>(rows)));
+    if (samples_.size() < want)
+        samples_.resize(want);
+    const size_t got = want > 0 ? source_->read(samples_.data(), want) : 0;
+    unread_ -= got;
+    for (int32_t i = 0; i < rows && band_ != nullptr; ++i) {
+        const uint64_t at = rowBytes * static_cast<uint64_t>(i);
+        const uint64_t count = got > at ? std::min<uint64_t>(rowBytes, got - at) : 0;
+        converter_->convertRow(count > 0 ? samples_.data() + at : nullptr, count, band_->row(i),
+                               band_->stride());
+    }
+    nextRow_ = top + rows;
+    pending_ = band_ != nullptr;
+}
+
+const Bitmap *ImageBands::next()
+{
+    if (!pending_) {
+        if (nextRow_ >= converter_->height())
+            return nullptr;
+        convertBand(nextRow_);
+        if (!pending_)
+            return nullptr;
+    }
+    pending_ = false;
+    return band_.get();
+}

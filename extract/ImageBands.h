@@ -1,0 +1,59 @@
+// ImageBands: an image converted band by band, top band first. Its samples
+// are decoded as they are read from the document and turned into bitmap
+// rows as they come, so that neither the samples nor the bitmap are ever
+// whole in memory; the rows are those imageToBitmap makes of the image.
+#pragma once
+
+#include "extract/ImageToBitmap.h"
+#include "extract/pdfImage.h"
+#include "filters/Bitmap.h"
+#include "filters/ByteSource.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class ImageBands
+{
+  public:
+    // Bytes of samples a band holds, about.
+    static constexpr size_t defaultBandBytes = size_t(64) << 10;
+
+    // Opens image and converts its first band. Null when it cannot go band
+    // by band: it has a mask, its data decodes whole only, or imageToBitmap
+    // would refuse it or find no data. The caller then converts it whole,
+    // which gives that answer.
+    static std::unique_ptr<ImageBands> open(pdfImage &image, size_t bandBytes = defaultBandBytes);
+    ~ImageBands();
+    ImageBands(const ImageBands &) = delete;
+    ImageBands &operator=(const ImageBands &) = delete;
+
+    // The bitmap's size and depth, and its profile.
+    int32_t width() const { return converter_->width(); }
+    int32_t height() const { return converter_->height(); }
+    int bitCount() const { return converter_->bitCount(); }
+    std::vector<uint8_t> iccProfile() const { return converter_->iccProfile(); }
+
+    // The next band of rows, top row first, lent until the next call; null
+    // after the last one.
+    const Bitmap *next();
+    // Reading the document failed after the first band, so the rows from
+    // there on are not the image's.
+    bool failed() const { return source_->failed(); }
+
+  private:
+    ImageBands(std::unique_ptr<BitmapRowConverter> converter, std::unique_ptr<ByteSource> source,
+               uint64_t readable, size_t bandBytes);
+    // Reads and converts the band starting at row top.
+    void convertBand(int32_t top);
+
+    std::unique_ptr<BitmapRowConverter> converter_;
+    std::unique_ptr<ByteSource> source_;
+    uint64_t unread_;  // bytes of samples still to read
+    int32_t bandRows_; // rows of a full band
+    int32_t nextRow_ = 0;
+    bool pending_ = false; // band_ holds a band not yet handed out
+    std::vector<unsigned char> samples_;
+    std::unique_ptr<Bitmap> band_;
+};

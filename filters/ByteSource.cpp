@@ -1,0 +1,32 @@
+#include "filters/ByteSource.h"
+
+#include <algorithm>
+#include <cstring>
+
+size_t MemorySource::read(unsigned char *out, size_t count)
+{
+    const size_t n = std::min(count, bytes_.size() - at_);
+    if (n > 0)
+        std::memcpy(out, bytes_.data() + at_, n);
+    at_ += n;
+    return n;
+}
+
+size_t StoredRangeSource::read(unsigned char *out, size_t count)
+{
+    if (failed_ || at_ >= length_ || count == 0)
+        return 0;
+    const auto n =
+        static_cast<std::streamsize>(std::min<uint64_t>(count, static_cast<uint64_t>(length_ - at_)));
+    // An earlier failed read elsewhere must not make this one fail too.
+    input_.clear();
+    input_.seekg(offset_ + at_, std::ios::beg);
+    input_.read(reinterpret_cast<char *>(out), n);
+    const std::streamsize got = input_.gcount();
+    if (input_.fail() || got != n) {
+        input_.clear();
+        failed_ = true;
+    }
+    at_ += got;
+    return static_cast<size_t>(got);
+}

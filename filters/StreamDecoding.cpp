@@ -1,0 +1,49 @@
+#include "filters/StreamDecoding.h"
+
+#include "filters/FlateStream.h"
+#include "filters/JpegDecoder.h"
+#include "filters/Predictor.h"
+#include "filters/PredictorStream.h"
+
+#include <cstring>
+#include <vector>
+
+namespace
+{
+
+// Predicted rows are undone in buffers of their own; wider rows than this
+// (the widest real ones are a few megabytes) are left to the whole decoding,
+// which undoes them in place.
+constexpr size_t maxPredictedRow = size_t(16) << 20;
+
+} // namespace
+
+std::unique_ptr<ByteSource> openDecodingStream(const char *filterName, const PDFXDictionary *params,
+                                               std::unique_ptr<ByteSource> input, size_t outputLimit)
+{
+    if (filterName == nullptr || input == nullptr)
+        return nullptr;
+    if (std::strcmp(filterName, "/DCTDecode") == 0) {
+        // The compressed data is read whole; its samples are decoded as read.
+        constexpr size_t piece = size_t(64) << 10;
+        std::vector<unsigned char> data;
+        for (size_t got = piece; got == piece;) {
+            const size_t at = data.size();
+            data.resize(at + piece);
+            got = input->read(data.data() + at, piece);
+            data.resize(at + got);
+        }
+        if (input->failed())
+            return nullptr;
+        return std::make_unique<JpegRows>(std::move(data), colorTransformOf(params));
+    }
+    if (std::strcmp(filterName, "/FlateDecode") != 0)
+        return nullptr;
+    Predictor predictor;
+    if (!predictor.read(params) || (predictor.active() && predictor.rowBytes() > maxPredictedRow))
+        return nullptr;
+    auto flate = std::make_unique<FlateStream>(std::move(input));
+    if (!predictor.active())
+        return flate;
+    return std::make_unique<PredictorStream>(predictor, std::move(flate), outputLimit);
+}
