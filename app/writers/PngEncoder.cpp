@@ -11,12 +11,6 @@ namespace
 
 constexpr size_t idatSize = size_t(1) << 18;
 constexpr uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-// Room for the zlib header before a piece and the checksum after it.
-constexpr size_t zlibHeaderBytes = 2;
-constexpr size_t zlibTrailerBytes = 4;
-// An empty non-final stored block after a piece that ends on a byte boundary:
-// its three header bits and padding, then LEN 0 and NLEN 0xffff.
-constexpr size_t joinBytes = 5;
 
 void putU32(uint8_t *p, uint32_t v)
 {
@@ -51,79 +45,11 @@ bool validDepth(int colourType, int depth)
     return depth == 8;
 }
 
-struct FreeCompressor {
-    void operator()(libdeflate_compressor *c) const { libdeflate_free_compressor(c); }
-};
-
-// A compressor holds several hundred kilobytes of match-finder tables; each
-// thread keeps one per level for all the images it writes instead of
-// allocating them anew for every image.
-libdeflate_compressor *compressorFor(int level)
-{
-    thread_local std::unique_ptr<libdeflate_compressor, FreeCompressor> compressors[13];
-    std::unique_ptr<libdeflate_compressor, FreeCompressor> &slot = compressors[level];
-    if (!slot)
-        slot.reset(libdeflate_alloc_compressor(level));
-    return slot.get();
-}
-
-// The zlib header libdeflate writes for level: deflate with a 32 KiB window
-// and the level's class, with the check bits that make it a multiple of 31.
-void zlibHeader(int level, uint8_t *out)
-{
-    const unsigned levelClass = level < 2 ? 0 : level < 6 ? 1 : level == 6 ? 2 : 3;
-    const unsigned header = (0x78u << 8) | (levelClass << 6);
-    const unsigned checked = header + 31 - header % 31;
-    out[0] = static_cast<uint8_t>(checked >> 8);
-    out[1] = static_cast<uint8_t>(checked);
-}
-
-// Where the last block of the raw deflate data starts and where its
-// end-of-block code ends, in bits from the start; plain is the number of
-// bytes the data must inflate to. Found by inflating the data block by block;
-// false when it does not inflate to exactly plain bytes.
-bool findLastBlock(const uint8_t *data, size_t size, size_t plain, uint64_t &lastHeader, uint64_t &end)
-{
-    z_stream z{};
-    if (inflateInit2(&z, -15) != Z_OK)
-        return false;
-    uint8_t scratch[1 << 15];
-    z.next_in = const_cast<Bytef *>(data);
-    z.avail_in = static_cast<uInt>(size);
-    lastHeader = 0;
-    bool found = false;
-    for (;;) {
-        z.next_out = scratch;
-        z.avail_out = sizeof scratch;
-        const int result = inflate(&z, Z_BLOCK);
-        if (result != Z_OK && result != Z_STREAM_END)
-            break;
-        // On a block boundary (bit 7) the low three bits count the bits of
-        // the last byte read that belong to the next block.
-        if ((z.data_type & 128) != 0) {
-            const uint64_t at = uint64_t(z.total_in) * 8 - static_cast<unsigned>(z.data_type & 7);
-            if ((z.data_type & 64) == 0) {
-                lastHeader = at;
-            } else {
-                end = at;
-                found = true;
-                break;
-            }
-        }
-        if (result == Z_STREAM_END || (z.avail_in == 0 && z.avail_out != 0))
-            break;
-    }
-    const bool whole = found && z.total_out == plain;
-    inflateEnd(&z);
-    return whole;
-}
-
 } // namespace
 
 PngEncoder::PngEncoder(std::FILE *file, const PngCompression &compression)
-    : out_(file), compression_(compression)
+    : out_(file), compression_(compression), deflater_(compression.level)
 {
-    compression_.level = std::clamp(compression_.level, 1, 12);
 }
 
 PngEncoder::~PngEncoder() = default;
@@ -178,9 +104,9 @@ bool PngEncoder::begin(const PngLayout &layout)
     // A piece holds at least one row.
     const uint64_t filteredRow = rowBytes + 1;
     const uint64_t filteredTotal = filteredRow * uint64_t(layout.height);
-    whole_ = filteredTotal <= compression_.wholeImageLimit;
+    const bool whole = filteredTotal <= compression_.wholeImageLimit;
     const uint64_t piece =
-        whole_ ? filteredTotal : std::max(filteredRow, compression_.pieceBytes / filteredRow * filteredRow);
+        whole ? filteredTotal : std::max(filteredRow, compression_.pieceBytes / filteredRow * filteredRow);
     pieceCapacity_ = static_cast<size_t>(piece);
     pending_ = std::make_unique_for_overwrite<uint8_t[]>(pieceCapacity_);
 
@@ -252,62 +178,12 @@ bool PngEncoder::writeRow(const uint8_t *row)
 
 bool PngEncoder::compressPiece(bool last)
 {
-    libdeflate_compressor *compressor = compressorFor(compression_.level);
-    if (compressor == nullptr)
+    const std::span<const uint8_t> packed =
+        deflater_.compress(pending_.get(), pendingSize_, rowBytes_ + 1, last);
+    if (packed.empty())
         return false;
-    const size_t needed = zlibHeaderBytes + libdeflate_deflate_compress_bound(compressor, pendingSize_) +
-                          std::max(zlibTrailerBytes, joinBytes);
-    if (needed > packedCapacity_) {
-        packed_ = std::make_unique_for_overwrite<uint8_t[]>(needed);
-        packedCapacity_ = needed;
-    }
-    uint8_t *packed = packed_.get();
-    size_t size = 0;
-    if (whole_) {
-        // One piece: the whole zlib stream at once.
-        size = libdeflate_zlib_compress(compressor, pending_.get(), pendingSize_, packed, packedCapacity_);
-        if (size == 0)
-            return false;
-    } else {
-        // Raw deflate data, after the zlib header when it is the first piece.
-        size_t at = 0;
-        if (!startedData_) {
-            zlibHeader(compression_.level, packed);
-            at = zlibHeaderBytes;
-            startedData_ = true;
-        }
-        const size_t raw = libdeflate_deflate_compress(compressor, pending_.get(), pendingSize_, packed + at,
-                                                       packedCapacity_ - at - joinBytes);
-        if (raw == 0)
-            return false;
-        adler_ = libdeflate_adler32(adler_, pending_.get(), pendingSize_);
-        if (last) {
-            size = at + raw;
-            putU32(packed + size, adler_);
-            size += zlibTrailerBytes;
-        } else {
-            // libdeflate ends its data with a final block; the stream goes
-            // on, so that block is made an ordinary one and an empty stored
-            // block brings the next piece to a byte boundary.
-            uint64_t lastHeader = 0;
-            uint64_t end = 0;
-            if (!findLastBlock(packed + at, raw, pendingSize_, lastHeader, end))
-                return false;
-            uint8_t *data = packed + at;
-            data[lastHeader / 8] = static_cast<uint8_t>(data[lastHeader / 8] & ~(1u << (lastHeader % 8)));
-            if (end % 8 != 0)
-                data[end / 8] = static_cast<uint8_t>(data[end / 8] & ((1u << (end % 8)) - 1));
-            size_t joined = static_cast<size_t>((end + 3 + 7) / 8);
-            std::memset(data + raw, 0, joinBytes);
-            data[joined++] = 0x00;
-            data[joined++] = 0x00;
-            data[joined++] = 0xff;
-            data[joined++] = 0xff;
-            size = at + joined;
-        }
-    }
-    for (size_t at = 0; at < size; at += idatSize)
-        chunk("IDAT", packed + at, std::min(idatSize, size - at));
+    for (size_t at = 0; at < packed.size(); at += idatSize)
+        chunk("IDAT", packed.data() + at, std::min(idatSize, packed.size() - at));
     pendingSize_ = 0;
     return out_.ok();
 }
@@ -318,7 +194,6 @@ bool PngEncoder::finish()
         return false;
     const bool compressed = compressPiece(true);
     pending_.reset();
-    packed_.reset();
     if (!compressed)
         return false;
     chunk("IEND", nullptr, 0);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/writers/FileSink.h"
+#include "app/writers/PieceDeflater.h"
 #include "app/writers/PngRowFilter.h"
 #include "filters/Bitmap.h"
 
@@ -22,13 +23,14 @@ struct PngLayout {
     std::vector<uint8_t> iccProfile; // iCCP when not empty
 };
 
-// How the image data is compressed: by libdeflate at level, the filtered rows
-// of an image of up to wholeImageLimit bytes in one piece. A larger image is
-// compressed in pieces of pieceBytes, joined into one zlib stream, so memory
-// stays bounded by a piece and its compressed form; a piece starts without
-// the history of the one before, which costs a few hundred bytes each.
+// How the image data is compressed (see PieceDeflater): libdeflate at level
+// or zlib's run-length coder, the filtered rows of an image of up to
+// wholeImageLimit bytes in one piece. A larger image is compressed in pieces
+// of pieceBytes, joined into one zlib stream, so memory stays bounded by a
+// piece and its compressed form; a piece starts without the history of the
+// one before, which costs a few hundred bytes each.
 struct PngCompression {
-    int level = 6; // 1 to 12
+    int level = 5; // 1 to 12
     // For 8-bit samples; palette and sub-byte rows are never filtered.
     PngFilterChoice filter = PngFilterChoice::Adaptive;
     uint64_t wholeImageLimit = uint64_t(16) << 20;
@@ -74,9 +76,5 @@ class PngEncoder
     std::unique_ptr<uint8_t[]> pending_;
     size_t pieceCapacity_ = 0;
     size_t pendingSize_ = 0;
-    bool whole_ = true;        // every row goes into one piece
-    bool startedData_ = false; // the zlib header is written
-    uint32_t adler_ = 1;       // of the filtered rows compressed so far
-    std::unique_ptr<uint8_t[]> packed_;
-    size_t packedCapacity_ = 0;
+    PieceDeflater deflater_;
 };

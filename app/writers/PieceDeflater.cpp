@@ -1,0 +1,282 @@
+#include "app/writers/PieceDeflater.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+#include <libdeflate.h>
+#include <zlib.h>
+
+namespace
+{
+
+constexpr size_t zlibHeaderBytes = 2;
+constexpr size_t adlerBytes = 4;
+// An empty stored block that is not final, after the last block of a piece:
+// three header bits, padding to the byte, LEN 0 and NLEN 0xffff.
+constexpr size_t joinBytes = 5;
+// The sample that chooses the method: a thirty-second of the rows, at least
+// this much, in strips spread over the piece (one strip in the middle
+// misjudges drawings whose middle differs from the rest); smaller data is
+// compressed both ways and the smaller kept.
+constexpr size_t sampleShare = 32;
+constexpr size_t minimumSample = size_t(1) << 14;
+constexpr size_t sampleStrips = 4;
+// Data whose sample libdeflate compresses below this share is dense
+// (drawings, text, flat colour): a level higher there costs little and
+// often gains a tenth.
+constexpr double denseShare = 0.15;
+// zlib counts in 32-bit units; pieces are handed to it in parts below this.
+constexpr size_t zlibStep = size_t(1) << 30;
+
+struct FreeCompressor {
+    void operator()(libdeflate_compressor *c) const { libdeflate_free_compressor(c); }
+};
+
+// A compressor holds several hundred kilobytes of match-finder tables; each
+// thread keeps one per level for all the images it writes instead of
+// allocating them anew for every piece.
+libdeflate_compressor *compressorFor(int level)
+{
+    thread_local std::unique_ptr<libdeflate_compressor, FreeCompressor> compressors[13];
+    std::unique_ptr<libdeflate_compressor, FreeCompressor> &slot = compressors[level];
+    if (!slot)
+        slot.reset(libdeflate_alloc_compressor(level));
+    return slot.get();
+}
+
+void putU32(uint8_t *p, uint32_t v)
+{
+    p[0] = static_cast<uint8_t>(v >> 24);
+    p[1] = static_cast<uint8_t>(v >> 16);
+    p[2] = static_cast<uint8_t>(v >> 8);
+    p[3] = static_cast<uint8_t>(v);
+}
+
+// The zlib header for data compressed at libdeflate's level: deflate with a
+// 32 KiB window, the level's class, and the check bits that make the two
+// bytes a multiple of 31.
+void zlibHeader(int level, uint8_t *out)
+{
+    const unsigned levelClass = level < 2 ? 0 : level < 6 ? 1 : level == 6 ? 2 : 3;
+    const unsigned header = (0x78u << 8) | (levelClass << 6);
+    const unsigned checked = header + 31 - header % 31;
+    out[0] = static_cast<uint8_t>(checked >> 8);
+    out[1] = static_cast<uint8_t>(checked);
+}
+
+// Where the last block of raw deflate data starts and where its end-of-block
+// code ends, in bits from the start, found by inflating the data block by
+// block. False unless the data inflates to exactly plain bytes.
+bool findLastBlock(const uint8_t *data, size_t size, size_t plain, uint64_t &lastHeader, uint64_t &end)
+{
+    z_stream z{};
+    if (inflateInit2(&z, -15) != Z_OK)
+        return false;
+    uint8_t scratch[1 << 15];
+    z.next_in = const_cast<Bytef *>(data);
+    z.avail_in = static_cast<uInt>(size);
+    lastHeader = 0;
+    bool found = false;
+    for (;;) {
+        z.next_out = scratch;
+        z.avail_out = sizeof scratch;
+        const int result = inflate(&z, Z_BLOCK);
+        if (result != Z_OK && result != Z_STREAM_END)
+            break;
+        // At the end of a block (bit 7 of data_type) the low three bits
+        // count the bits of the last byte read that are not yet used; bit 6
+        // tells that the block was the final one.
+        if ((z.data_type & 128) != 0) {
+            const uint64_t at = uint64_t(z.total_in) * 8 - static_cast<unsigned>(z.data_type & 7);
+            if ((z.data_type & 64) == 0) {
+                lastHeader = at;
+            } else {
+                end = at;
+                found = true;
+                break;
+            }
+        }
+        if (result == Z_STREAM_END || (z.avail_in == 0 && z.avail_out != 0))
+            break;
+    }
+    const bool whole = found && z.total_out == plain;
+    inflateEnd(&z);
+    return whole;
+}
+
+// libdeflate ends its data with a final block. For another piece to follow,
+// that block is made an ordinary one and an empty stored block brings the
+// data to a byte boundary. out holds size bytes and room for joinBytes more;
+// returns the new size, 0 when the data does not read back.
+size_t joinable(uint8_t *out, size_t size, size_t plain)
+{
+    uint64_t lastHeader = 0;
+    uint64_t end = 0;
+    if (!findLastBlock(out, size, plain, lastHeader, end))
+        return 0;
+    out[lastHeader / 8] = static_cast<uint8_t>(out[lastHeader / 8] & ~(1u << (lastHeader % 8)));
+    if (end % 8 != 0)
+        out[end / 8] = static_cast<uint8_t>(out[end / 8] & ((1u << (end % 8)) - 1));
+    std::memset(out + size, 0, joinBytes);
+    // The stored block's three zero bits follow the end-of-block code.
+    size_t at = static_cast<size_t>((end + 3 + 7) / 8);
+    out[at++] = 0x00;
+    out[at++] = 0x00;
+    out[at++] = 0xff;
+    out[at++] = 0xff;
+    return at;
+}
+
+// zlib's run-length coder over data: the whole zlib stream when whole, else
+// raw deflate data that ends (last) or is flushed to a byte boundary in a
+// block that is not final. Returns the size, 0 on failure.
+size_t deflateRuns(const uint8_t *data, size_t size, bool last, bool whole, uint8_t *out, size_t capacity)
+{
+    z_stream z{};
+    if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, whole ? 15 : -15, 8, Z_RLE) != Z_OK)
+        return 0;
+    z.next_out = out;
+    size_t given = 0;
+    bool done = false;
+    for (;;) {
+        if (z.avail_in == 0 && given < size) {
+            const size_t step = std::min(size - given, zlibStep);
+            z.next_in = const_cast<Bytef *>(data + given);
+            z.avail_in = static_cast<uInt>(step);
+            given += step;
+        }
+        const size_t room = capacity - z.total_out;
+        z.avail_out = static_cast<uInt>(std::min(room, zlibStep));
+        const int flush = given < size ? Z_NO_FLUSH : last ? Z_FINISH : Z_SYNC_FLUSH;
+        const int result = deflate(&z, flush);
+        if (result == Z_STREAM_ERROR || result == Z_BUF_ERROR)
+            break;
+        if (flush == Z_FINISH && result == Z_STREAM_END) {
+            done = true;
+            break;
+        }
+        // A flush is complete when deflate leaves output room unused.
+        if (flush == Z_SYNC_FLUSH && z.avail_in == 0 && z.avail_out != 0) {
+            done = true;
+            break;
+        }
+        if (z.total_out == capacity)
+            break;
+    }
+    const size_t produced = done ? z.total_out : 0;
+    deflateEnd(&z);
+    return produced;
+}
+
+// Output room for size bytes by either coder, with the header, the join
+// and the checksum.
+size_t roomFor(libdeflate_compressor *compressor, size_t size)
+{
+    const size_t matches = libdeflate_deflate_compress_bound(compressor, size);
+    // zlib's run-length coder: stored blocks at worst, five bytes for each
+    // 16 KiB, plus its flush.
+    const size_t runs = size + (size >> 12) * 2 + 64;
+    return zlibHeaderBytes + std::max(matches, runs) + joinBytes + adlerBytes;
+}
+
+} // namespace
+
+PieceDeflater::PieceDeflater(int level) : level_(std::clamp(level, 1, 12)) {}
+
+PieceDeflater::~PieceDeflater() = default;
+
+PieceDeflater::Method PieceDeflater::choose(const uint8_t *data, size_t size, size_t rowBytes)
+{
+    const size_t wanted = std::max(size / sampleShare, minimumSample);
+    const size_t rows = size / rowBytes;
+    const size_t stripRows = std::clamp<size_t>((wanted / sampleStrips + rowBytes - 1) / rowBytes, 1, rows);
+    const size_t stripSize = stripRows * rowBytes;
+    libdeflate_compressor *compressor = compressorFor(level_);
+    std::vector<uint8_t> scratch(roomFor(compressor, stripSize));
+    size_t matches = 0;
+    size_t runs = 0;
+    for (size_t k = 0; k < sampleStrips; ++k) {
+        // Strip k is centred at (2k + 1) / 8 of the rows.
+        const size_t centre = rows * (2 * k + 1) / (2 * sampleStrips);
+        const size_t first = std::min(rows - stripRows, centre - std::min(centre, stripRows / 2));
+        const uint8_t *strip = data + first * rowBytes;
+        const size_t m =
+            libdeflate_deflate_compress(compressor, strip, stripSize, scratch.data(), scratch.size());
+        const size_t r = deflateRuns(strip, stripSize, true, false, scratch.data(), scratch.size());
+        if (m == 0 || r == 0)
+            return {Coder::Matches, level_};
+        matches += m;
+        runs += r;
+    }
+    // A tie goes to the run-length coder, the faster one.
+    if (runs <= matches)
+        return {Coder::Runs, level_};
+    const bool dense =
+        static_cast<double>(matches) < denseShare * static_cast<double>(stripSize * sampleStrips);
+    return {Coder::Matches, dense ? denseLevel() : level_};
+}
+
+size_t PieceDeflater::deflateWith(Method method, const uint8_t *data, size_t size, bool last, bool whole,
+                                  std::vector<uint8_t> &out)
+{
+    libdeflate_compressor *compressor = compressorFor(method.level);
+    if (compressor == nullptr)
+        return 0;
+    out.resize(roomFor(compressor, size));
+    if (whole) {
+        if (method.coder == Coder::Runs)
+            return deflateRuns(data, size, true, true, out.data(), out.size());
+        return libdeflate_zlib_compress(compressor, data, size, out.data(), out.size());
+    }
+    size_t at = 0;
+    if (!started_) {
+        zlibHeader(method.level, out.data());
+        at = zlibHeaderBytes;
+    }
+    const size_t room = out.size() - at - joinBytes - adlerBytes;
+    size_t produced = 0;
+    if (method.coder == Coder::Runs) {
+        produced = deflateRuns(data, size, last, false, out.data() + at, room);
+    } else {
+        produced = libdeflate_deflate_compress(compressor, data, size, out.data() + at, room);
+        if (produced != 0 && !last)
+            produced = joinable(out.data() + at, produced, size);
+    }
+    return produced == 0 ? 0 : at + produced;
+}
+
+std::span<const uint8_t> PieceDeflater::compress(const uint8_t *data, size_t size, size_t rowBytes, bool last)
+{
+    if (failed_ || size == 0 || rowBytes == 0) {
+        failed_ = true;
+        return {};
+    }
+    const bool whole = !started_ && last;
+    size_t produced = 0;
+    if (std::max(size / sampleShare, minimumSample) >= size) {
+        // Small: both coders on every row, the smaller kept; a higher level
+        // costs next to nothing here.
+        produced = deflateWith({Coder::Matches, denseLevel()}, data, size, last, whole, out_);
+        const size_t other = deflateWith({Coder::Runs, level_}, data, size, last, whole, other_);
+        if (other != 0 && (produced == 0 || other < produced)) {
+            out_.swap(other_);
+            produced = other;
+        }
+    } else {
+        produced = deflateWith(choose(data, size, rowBytes), data, size, last, whole, out_);
+    }
+    if (produced == 0) {
+        failed_ = true;
+        return {};
+    }
+    started_ = true;
+    if (!whole) {
+        adler_ = libdeflate_adler32(adler_, data, size);
+        if (last) {
+            putU32(out_.data() + produced, adler_);
+            produced += adlerBytes;
+        }
+    }
+    return {out_.data(), produced};
+}

@@ -1,0 +1,57 @@
+// PieceDeflater: the zlib stream of an image's filtered rows, compressed
+// piece by piece, so that a large image needs memory for one piece only. Each
+// piece goes through whichever of two coders a sample of its rows favours:
+// libdeflate's match finder, or zlib's run-length coder, which on the noisy
+// rows of photographs is both smaller and several times faster.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+class PieceDeflater
+{
+  public:
+    // level: libdeflate's compression level, 1 to 12.
+    explicit PieceDeflater(int level);
+    ~PieceDeflater();
+    PieceDeflater(const PieceDeflater &) = delete;
+    PieceDeflater &operator=(const PieceDeflater &) = delete;
+
+    // Compresses the next piece, size bytes of whole rows of rowBytes bytes
+    // (at least one row). The first piece starts the stream with its header,
+    // the last ends it with the checksum; a piece that is both is the whole
+    // stream. The bytes stay valid until the next call; empty on failure,
+    // after which the stream cannot go on.
+    std::span<const uint8_t> compress(const uint8_t *data, size_t size, size_t rowBytes, bool last);
+
+    enum class Coder { Matches, Runs };
+    struct Method {
+        Coder coder;
+        int level; // of libdeflate, for Matches
+    };
+    // How data is best compressed, judged on a sample of its rows: the coder
+    // that makes the sample smaller, and for matches one level higher when
+    // the data compresses well (drawings, text), where more search pays
+    // most and costs least.
+    Method choose(const uint8_t *data, size_t size, size_t rowBytes);
+
+  private:
+    // Compresses with coder into out (from its start): raw deflate data
+    // that ends on a byte boundary in a block that is not final, so another
+    // piece can follow, unless last; the whole zlib stream when whole.
+    // Returns the size, 0 on failure.
+    size_t deflateWith(Method method, const uint8_t *data, size_t size, bool last, bool whole,
+                       std::vector<uint8_t> &out);
+
+    int denseLevel() const { return level_ < 12 ? level_ + 1 : 12; }
+
+    int level_;
+    bool started_ = false;
+    bool failed_ = false;
+    uint32_t adler_ = 1;
+    std::vector<uint8_t> out_;
+    std::vector<uint8_t> other_;
+};
