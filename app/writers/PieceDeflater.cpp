@@ -128,45 +128,58 @@ size_t joinable(uint8_t *out, size_t size, size_t plain)
     return at;
 }
 
-// zlib's run-length coder over data: the whole zlib stream when whole, else
-// raw deflate data that ends (last) or is flushed to a byte boundary in a
-// block that is not final. Returns the size, 0 on failure.
-size_t deflateRuns(const uint8_t *data, size_t size, bool last, bool whole, uint8_t *out, size_t capacity)
+// A thread's zlib stream for the run-length coder, reset for each use: its
+// window and tables are several hundred kilobytes, made once.
+class RunsStream
 {
-    z_stream z{};
-    if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, whole ? 15 : -15, 8, Z_RLE) != Z_OK)
+  public:
+    RunsStream() { ready_ = deflateInit2(&z_, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_RLE) == Z_OK; }
+    ~RunsStream()
+    {
+        if (ready_)
+            deflateEnd(&z_);
+    }
+    RunsStream(const RunsStream &) = delete;
+    RunsStream &operator=(const RunsStream &) = delete;
+
+    z_stream *reset() { return ready_ && deflateReset(&z_) == Z_OK ? &z_ : nullptr; }
+
+  private:
+    z_stream z_{};
+    bool ready_ = false;
+};
+
+// zlib's run-length coder over data: raw deflate data that ends (last) or is
+// flushed to a byte boundary in a block that is not final. Returns the size,
+// 0 on failure.
+size_t deflateRuns(const uint8_t *data, size_t size, bool last, uint8_t *out, size_t capacity)
+{
+    thread_local RunsStream stream;
+    z_stream *z = stream.reset();
+    if (z == nullptr)
         return 0;
-    z.next_out = out;
+    z->next_out = out;
     size_t given = 0;
-    bool done = false;
     for (;;) {
-        if (z.avail_in == 0 && given < size) {
+        if (z->avail_in == 0 && given < size) {
             const size_t step = std::min(size - given, zlibStep);
-            z.next_in = const_cast<Bytef *>(data + given);
-            z.avail_in = static_cast<uInt>(step);
+            z->next_in = const_cast<Bytef *>(data + given);
+            z->avail_in = static_cast<uInt>(step);
             given += step;
         }
-        const size_t room = capacity - z.total_out;
-        z.avail_out = static_cast<uInt>(std::min(room, zlibStep));
+        z->avail_out = static_cast<uInt>(std::min(capacity - z->total_out, zlibStep));
         const int flush = given < size ? Z_NO_FLUSH : last ? Z_FINISH : Z_SYNC_FLUSH;
-        const int result = deflate(&z, flush);
+        const int result = deflate(z, flush);
         if (result == Z_STREAM_ERROR || result == Z_BUF_ERROR)
-            break;
-        if (flush == Z_FINISH && result == Z_STREAM_END) {
-            done = true;
-            break;
-        }
+            return 0;
+        if (flush == Z_FINISH && result == Z_STREAM_END)
+            return z->total_out;
         // A flush is complete when deflate leaves output room unused.
-        if (flush == Z_SYNC_FLUSH && z.avail_in == 0 && z.avail_out != 0) {
-            done = true;
-            break;
-        }
-        if (z.total_out == capacity)
-            break;
+        if (flush == Z_SYNC_FLUSH && z->avail_in == 0 && z->avail_out != 0)
+            return z->total_out;
+        if (z->total_out == capacity)
+            return 0;
     }
-    const size_t produced = done ? z.total_out : 0;
-    deflateEnd(&z);
-    return produced;
 }
 
 // Output room for size bytes by either coder, with the header, the join
@@ -193,7 +206,9 @@ PieceDeflater::Method PieceDeflater::choose(const uint8_t *data, size_t size, si
     const size_t stripRows = std::clamp<size_t>((wanted / sampleStrips + rowBytes - 1) / rowBytes, 1, rows);
     const size_t stripSize = stripRows * rowBytes;
     libdeflate_compressor *compressor = compressorFor(level_);
-    std::vector<uint8_t> scratch(roomFor(compressor, stripSize));
+    if (compressor == nullptr)
+        return {Coder::Runs, level_};
+    uint8_t *scratch = scratch_.reserve(roomFor(compressor, stripSize));
     size_t matches = 0;
     size_t runs = 0;
     for (size_t k = 0; k < sampleStrips; ++k) {
@@ -201,9 +216,8 @@ PieceDeflater::Method PieceDeflater::choose(const uint8_t *data, size_t size, si
         const size_t centre = rows * (2 * k + 1) / (2 * sampleStrips);
         const size_t first = std::min(rows - stripRows, centre - std::min(centre, stripRows / 2));
         const uint8_t *strip = data + first * rowBytes;
-        const size_t m =
-            libdeflate_deflate_compress(compressor, strip, stripSize, scratch.data(), scratch.size());
-        const size_t r = deflateRuns(strip, stripSize, true, false, scratch.data(), scratch.size());
+        const size_t m = libdeflate_deflate_compress(compressor, strip, stripSize, scratch, scratch_.size());
+        const size_t r = deflateRuns(strip, stripSize, true, scratch, scratch_.size());
         if (m == 0 || r == 0)
             return {Coder::Matches, level_};
         matches += m;
@@ -217,31 +231,25 @@ PieceDeflater::Method PieceDeflater::choose(const uint8_t *data, size_t size, si
     return {Coder::Matches, dense ? denseLevel() : level_};
 }
 
-size_t PieceDeflater::deflateWith(Method method, const uint8_t *data, size_t size, bool last, bool whole,
-                                  std::vector<uint8_t> &out)
+size_t PieceDeflater::deflateWith(Method method, const uint8_t *data, size_t size, bool last, Buffer &out)
 {
     libdeflate_compressor *compressor = compressorFor(method.level);
     if (compressor == nullptr)
         return 0;
-    out.resize(roomFor(compressor, size));
-    if (whole) {
-        if (method.coder == Coder::Runs)
-            return deflateRuns(data, size, true, true, out.data(), out.size());
-        return libdeflate_zlib_compress(compressor, data, size, out.data(), out.size());
-    }
+    uint8_t *bytes = out.reserve(roomFor(compressor, size));
     size_t at = 0;
     if (!started_) {
-        zlibHeader(method.level, out.data());
+        zlibHeader(method.level, bytes);
         at = zlibHeaderBytes;
     }
     const size_t room = out.size() - at - joinBytes - adlerBytes;
     size_t produced = 0;
     if (method.coder == Coder::Runs) {
-        produced = deflateRuns(data, size, last, false, out.data() + at, room);
+        produced = deflateRuns(data, size, last, bytes + at, room);
     } else {
-        produced = libdeflate_deflate_compress(compressor, data, size, out.data() + at, room);
+        produced = libdeflate_deflate_compress(compressor, data, size, bytes + at, room);
         if (produced != 0 && !last)
-            produced = joinable(out.data() + at, produced, size);
+            produced = joinable(bytes + at, produced, size);
     }
     return produced == 0 ? 0 : at + produced;
 }
@@ -252,31 +260,28 @@ std::span<const uint8_t> PieceDeflater::compress(const uint8_t *data, size_t siz
         failed_ = true;
         return {};
     }
-    const bool whole = !started_ && last;
     size_t produced = 0;
     if (std::max(size / sampleShare, minimumSample) >= size) {
         // Small: both coders on every row, the smaller kept; a higher level
         // costs next to nothing here.
-        produced = deflateWith({Coder::Matches, denseLevel()}, data, size, last, whole, out_);
-        const size_t other = deflateWith({Coder::Runs, level_}, data, size, last, whole, other_);
+        produced = deflateWith({Coder::Matches, denseLevel()}, data, size, last, out_);
+        const size_t other = deflateWith({Coder::Runs, level_}, data, size, last, scratch_);
         if (other != 0 && (produced == 0 || other < produced)) {
-            out_.swap(other_);
+            std::swap(out_, scratch_);
             produced = other;
         }
     } else {
-        produced = deflateWith(choose(data, size, rowBytes), data, size, last, whole, out_);
+        produced = deflateWith(choose(data, size, rowBytes), data, size, last, out_);
     }
     if (produced == 0) {
         failed_ = true;
         return {};
     }
     started_ = true;
-    if (!whole) {
-        adler_ = libdeflate_adler32(adler_, data, size);
-        if (last) {
-            putU32(out_.data() + produced, adler_);
-            produced += adlerBytes;
-        }
+    adler_ = libdeflate_adler32(adler_, data, size);
+    if (last) {
+        putU32(out_.data() + produced, adler_);
+        produced += adlerBytes;
     }
     return {out_.data(), produced};
 }

@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <memory>
 #include <span>
-#include <vector>
 
 class PieceDeflater
 {
@@ -39,19 +38,38 @@ class PieceDeflater
     Method choose(const uint8_t *data, size_t size, size_t rowBytes);
 
   private:
-    // Compresses with coder into out (from its start): raw deflate data
-    // that ends on a byte boundary in a block that is not final, so another
-    // piece can follow, unless last; the whole zlib stream when whole.
-    // Returns the size, 0 on failure.
-    size_t deflateWith(Method method, const uint8_t *data, size_t size, bool last, bool whole,
-                       std::vector<uint8_t> &out);
+    // Output room that keeps its bytes' allocation from piece to piece.
+    class Buffer
+    {
+      public:
+        uint8_t *reserve(size_t size)
+        {
+            if (size > size_) {
+                bytes_ = std::make_unique_for_overwrite<uint8_t[]>(size);
+                size_ = size;
+            }
+            return bytes_.get();
+        }
+        uint8_t *data() const { return bytes_.get(); }
+        size_t size() const { return size_; }
 
+      private:
+        std::unique_ptr<uint8_t[]> bytes_;
+        size_t size_ = 0;
+    };
+
+    // Compresses with method into out: raw deflate data, after the zlib
+    // header for the first piece, that ends on a byte boundary in a block
+    // that is not final, so another piece can follow, unless last. Returns
+    // the size, 0 on failure.
+    size_t deflateWith(Method method, const uint8_t *data, size_t size, bool last, Buffer &out);
     int denseLevel() const { return level_ < 12 ? level_ + 1 : 12; }
 
     int level_;
     bool started_ = false;
     bool failed_ = false;
     uint32_t adler_ = 1;
-    std::vector<uint8_t> out_;
-    std::vector<uint8_t> other_;
+    Buffer out_;
+    // The sample's output, and the other coder's for small pieces.
+    Buffer scratch_;
 };
