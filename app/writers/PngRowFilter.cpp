@@ -5,14 +5,15 @@
 #include <utility>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 // Every filter is computed 16 bytes at a time where SSE2 is there (every
-// x86-64 processor): the bytes of a row depend only on the unfiltered row and
-// the one above, so all of them can be filtered at once. The first pixel of a
-// row (no left neighbour) and the bytes past the last full vector go through
-// the same arithmetic one byte at a time.
+// x86-64 processor), and the adaptive choice's sums 32 at a time where the
+// processor has AVX2: the bytes of a row depend only on the unfiltered row
+// and the one above, so all of them can be filtered at once. The first pixel
+// of a row (no left neighbour) and the bytes past the last full vector go
+// through the same arithmetic one byte at a time.
 
 namespace
 {
@@ -117,6 +118,95 @@ struct Costs {
     uint64_t paeth = 0;
 };
 
+#if defined(__SSE2__) && defined(__x86_64__)
+
+#define WIDE __attribute__((target("avx2")))
+
+constexpr size_t wideLanes = 32;
+
+WIDE inline __m256i load32(const uint8_t *p)
+{
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+}
+
+WIDE inline __m256i averageOf32(__m256i a, __m256i b)
+{
+    return _mm256_sub_epi8(_mm256_avg_epu8(a, b),
+                           _mm256_and_si256(_mm256_xor_si256(a, b), _mm256_set1_epi8(1)));
+}
+
+WIDE inline __m256i paeth16x16(__m256i a, __m256i b, __m256i c)
+{
+    const __m256i bc = _mm256_sub_epi16(b, c);
+    const __m256i ac = _mm256_sub_epi16(a, c);
+    const __m256i pa = _mm256_abs_epi16(bc);
+    const __m256i pb = _mm256_abs_epi16(ac);
+    const __m256i pc = _mm256_abs_epi16(_mm256_add_epi16(ac, bc));
+    const __m256i notA = _mm256_or_si256(_mm256_cmpgt_epi16(pa, pb), _mm256_cmpgt_epi16(pa, pc));
+    const __m256i notB = _mm256_cmpgt_epi16(pb, pc);
+    return _mm256_blendv_epi8(a, _mm256_blendv_epi8(b, c, notB), notA);
+}
+
+// Unpacking and packing work within each 16-byte half alike, so the bytes
+// come back in their order.
+WIDE inline __m256i paethOf32(__m256i a, __m256i b, __m256i c)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i low = paeth16x16(_mm256_unpacklo_epi8(a, zero), _mm256_unpacklo_epi8(b, zero),
+                                   _mm256_unpacklo_epi8(c, zero));
+    const __m256i high = paeth16x16(_mm256_unpackhi_epi8(a, zero), _mm256_unpackhi_epi8(b, zero),
+                                    _mm256_unpackhi_epi8(c, zero));
+    return _mm256_packus_epi16(low, high);
+}
+
+WIDE inline __m256i addMagnitudes32(__m256i sum, __m256i v)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    return _mm256_add_epi64(sum, _mm256_sad_epu8(_mm256_min_epu8(v, _mm256_sub_epi8(zero, v)), zero));
+}
+
+WIDE inline uint64_t total32(__m256i sum)
+{
+    alignas(32) uint64_t quarters[4];
+    _mm256_store_si256(reinterpret_cast<__m256i *>(quarters), sum);
+    return quarters[0] + quarters[1] + quarters[2] + quarters[3];
+}
+
+// Adds the five sums of the bytes from i on, 32 at a time while a whole
+// vector is left (i at least bpp, a row above); returns where it stopped.
+WIDE size_t measureWide(const uint8_t *row, const uint8_t *previous, size_t i, size_t size, size_t bpp,
+                        Costs &costs)
+{
+    __m256i none = _mm256_setzero_si256(), sub = none, up = none, average = none, paethSum = none;
+    for (; i + wideLanes <= size; i += wideLanes) {
+        const __m256i x = load32(row + i);
+        const __m256i a = load32(row + i - bpp);
+        const __m256i b = load32(previous + i);
+        const __m256i c = load32(previous + i - bpp);
+        none = addMagnitudes32(none, x);
+        sub = addMagnitudes32(sub, _mm256_sub_epi8(x, a));
+        up = addMagnitudes32(up, _mm256_sub_epi8(x, b));
+        average = addMagnitudes32(average, _mm256_sub_epi8(x, averageOf32(a, b)));
+        paethSum = addMagnitudes32(paethSum, _mm256_sub_epi8(x, paethOf32(a, b, c)));
+    }
+    costs.none += total32(none);
+    costs.sub += total32(sub);
+    costs.up += total32(up);
+    costs.average += total32(average);
+    costs.paeth += total32(paethSum);
+    return i;
+}
+
+bool hasWideVectors()
+{
+    static const bool avx2 = __builtin_cpu_supports("avx2") != 0;
+    return avx2;
+}
+
+#undef WIDE
+
+#endif
+
 // The sum of magnitudes that each filter would give the row. Without a row
 // above, Up equals None and Paeth equals Sub, so they are not counted apart.
 Costs measure(const uint8_t *row, const uint8_t *previous, size_t size, size_t bpp)
@@ -158,6 +248,10 @@ Costs measure(const uint8_t *row, const uint8_t *previous, size_t size, size_t b
         costs.paeth = costs.sub;
         return costs;
     }
+#if defined(__SSE2__) && defined(__x86_64__)
+    if (hasWideVectors())
+        i = measureWide(row, previous, i, size, bpp, costs);
+#endif
 #if defined(__SSE2__)
     __m128i none = _mm_setzero_si128(), sub = none, up = none, average = none, paethSum = none;
     for (; i + lanes <= size; i += lanes) {
