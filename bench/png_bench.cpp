@@ -1,7 +1,8 @@
 // PNG compression choices on photo-like and graphic images: libpng with zlib
 // and its per-row filter trials (the earlier writer, at levels 6, 3 and 2)
-// against our encoder with libdeflate at each level and a fixed or adaptive
-// row filter. Each result reports the file size relative to the earlier writer's
+// against our encoder (libdeflate at each level or zlib's run-length coder,
+// whichever a sample favours) with a fixed or adaptive row filter. Each result reports the file size relative
+// to the earlier writer's
 // ("ratio") so speed and size can be read side by side.
 #include "app/writers/ImageBandSaver.h"
 #include "app/writers/PngEncoder.h"
@@ -359,17 +360,21 @@ void registerAll()
             c.filter = filter;
             variants.push_back({label, c});
         };
+        // The level is libdeflate's, for the images where it beats zlib's
+        // run-length coder (see PieceDeflater).
         variant("chosen", PngCompression{}.level, PngCompression{}.filter);
         for (int level : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10})
-            variant("libdeflate_l" + std::to_string(level) + "_adaptive", level, PngFilterChoice::Adaptive);
-        variant("libdeflate_l6_paeth", 6, PngFilterChoice::Paeth);
-        variant("libdeflate_l6_up", 6, PngFilterChoice::Up);
-        variant("libdeflate_l6_sub", 6, PngFilterChoice::Sub);
-        // The way an image past the whole-image limit goes: in pieces of 64 KiB.
+            variant("level" + std::to_string(level) + "_adaptive", level, PngFilterChoice::Adaptive);
+        const int chosenLevel = PngCompression{}.level;
+        variant("level" + std::to_string(chosenLevel) + "_paeth", chosenLevel, PngFilterChoice::Paeth);
+        variant("level" + std::to_string(chosenLevel) + "_up", chosenLevel, PngFilterChoice::Up);
+        variant("level" + std::to_string(chosenLevel) + "_sub", chosenLevel, PngFilterChoice::Sub);
+        // The way an image past the whole-image limit goes, in pieces of
+        // 256 KiB here (4 MiB in the batch): what the joins cost.
         PngCompression pieces;
         pieces.wholeImageLimit = 0;
-        pieces.pieceBytes = 64 << 10;
-        variants.push_back({"chosen_in_64k_pieces", pieces});
+        pieces.pieceBytes = 256 << 10;
+        variants.push_back({"chosen_in_256k_pieces", pieces});
         for (const Variant &v : variants) {
             const PngCompression c = v.compression;
             benchmark::RegisterBenchmark((v.label + "/" + n).c_str(), [n, c](benchmark::State &s) {

@@ -26,6 +26,11 @@ constexpr size_t sampleStrips = 4;
 // (drawings, text, flat colour): a level higher there costs little and
 // often gains a tenth.
 constexpr double denseShare = 0.15;
+// zlib's sample must be this much smaller than libdeflate's for zlib to
+// compress dense data.
+constexpr double zlibGain = 0.97;
+// The end of a piece that zlib's matches in the next one may reach.
+constexpr size_t historyBytes = size_t(1) << 15;
 // zlib counts in 32-bit units; pieces are handed to it in parts below this.
 constexpr size_t zlibStep = size_t(1) << 30;
 
@@ -128,19 +133,22 @@ size_t joinable(uint8_t *out, size_t size, size_t plain)
     return at;
 }
 
-// A thread's zlib stream for the run-length coder, reset for each use: its
-// window and tables are several hundred kilobytes, made once.
-class RunsStream
+// One of a thread's zlib streams, reset for each use: its window and tables
+// are several hundred kilobytes, made once.
+class ZlibStream
 {
   public:
-    RunsStream() { ready_ = deflateInit2(&z_, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_RLE) == Z_OK; }
-    ~RunsStream()
+    ZlibStream(int level, int strategy)
+    {
+        ready_ = deflateInit2(&z_, level, Z_DEFLATED, -15, 8, strategy) == Z_OK;
+    }
+    ~ZlibStream()
     {
         if (ready_)
             deflateEnd(&z_);
     }
-    RunsStream(const RunsStream &) = delete;
-    RunsStream &operator=(const RunsStream &) = delete;
+    ZlibStream(const ZlibStream &) = delete;
+    ZlibStream &operator=(const ZlibStream &) = delete;
 
     z_stream *reset() { return ready_ && deflateReset(&z_) == Z_OK ? &z_ : nullptr; }
 
@@ -149,14 +157,27 @@ class RunsStream
     bool ready_ = false;
 };
 
-// zlib's run-length coder over data: raw deflate data that ends (last) or is
-// flushed to a byte boundary in a block that is not final. Returns the size,
-// 0 on failure.
-size_t deflateRuns(const uint8_t *data, size_t size, bool last, uint8_t *out, size_t capacity)
+ZlibStream &zlibStreamFor(PieceDeflater::Coder coder)
 {
-    thread_local RunsStream stream;
-    z_stream *z = stream.reset();
+    thread_local ZlibStream runs(Z_DEFAULT_COMPRESSION, Z_RLE);
+    // Filtered rows are mostly small differences; short matches in them
+    // rarely pay.
+    thread_local ZlibStream matches(6, Z_FILTERED);
+    return coder == PieceDeflater::Coder::ZlibRuns ? runs : matches;
+}
+
+// zlib's coder over data, after the bytes of history (the end of the data
+// before it, for matches that reach back into it): raw deflate data that
+// ends (last) or is flushed to a byte boundary in a block that is not final.
+// Returns the size, 0 on failure.
+size_t deflateZlib(PieceDeflater::Coder coder, std::span<const uint8_t> history, const uint8_t *data,
+                   size_t size, bool last, uint8_t *out, size_t capacity)
+{
+    z_stream *z = zlibStreamFor(coder).reset();
     if (z == nullptr)
+        return 0;
+    if (!history.empty() &&
+        deflateSetDictionary(z, history.data(), static_cast<uInt>(history.size())) != Z_OK)
         return 0;
     z->next_out = out;
     size_t given = 0;
@@ -207,28 +228,42 @@ PieceDeflater::Method PieceDeflater::choose(const uint8_t *data, size_t size, si
     const size_t stripSize = stripRows * rowBytes;
     libdeflate_compressor *compressor = compressorFor(level_);
     if (compressor == nullptr)
-        return {Coder::Runs, level_};
+        return {Coder::ZlibRuns, level_};
     uint8_t *scratch = scratch_.reserve(roomFor(compressor, stripSize));
+    // Strip k is centred at (2k + 1) / 8 of the rows.
+    auto strip = [&](size_t k) {
+        const size_t centre = rows * (2 * k + 1) / (2 * sampleStrips);
+        return data + std::min(rows - stripRows, centre - std::min(centre, stripRows / 2)) * rowBytes;
+    };
     size_t matches = 0;
     size_t runs = 0;
     for (size_t k = 0; k < sampleStrips; ++k) {
-        // Strip k is centred at (2k + 1) / 8 of the rows.
-        const size_t centre = rows * (2 * k + 1) / (2 * sampleStrips);
-        const size_t first = std::min(rows - stripRows, centre - std::min(centre, stripRows / 2));
-        const uint8_t *strip = data + first * rowBytes;
-        const size_t m = libdeflate_deflate_compress(compressor, strip, stripSize, scratch, scratch_.size());
-        const size_t r = deflateRuns(strip, stripSize, true, scratch, scratch_.size());
+        const size_t m =
+            libdeflate_deflate_compress(compressor, strip(k), stripSize, scratch, scratch_.size());
+        const size_t r =
+            deflateZlib(Coder::ZlibRuns, {}, strip(k), stripSize, true, scratch, scratch_.size());
         if (m == 0 || r == 0)
-            return {Coder::Matches, level_};
+            return {Coder::Libdeflate, level_};
         matches += m;
         runs += r;
     }
-    // A tie goes to the run-length coder, the faster one.
+    // A tie goes to the run-length coder, the fastest.
     if (runs <= matches)
-        return {Coder::Runs, level_};
-    const bool dense =
-        static_cast<double>(matches) < denseShare * static_cast<double>(stripSize * sampleStrips);
-    return {Coder::Matches, dense ? denseLevel() : level_};
+        return {Coder::ZlibRuns, level_};
+    if (static_cast<double>(matches) >= denseShare * static_cast<double>(stripSize * sampleStrips))
+        return {Coder::Libdeflate, level_};
+    // Dense data: zlib's longer search for matches sometimes gains a tenth
+    // and more (drawings repeated across the width), and costs little here.
+    size_t zlib = 0;
+    for (size_t k = 0; k < sampleStrips; ++k) {
+        const size_t z = deflateZlib(Coder::Zlib, {}, strip(k), stripSize, true, scratch, scratch_.size());
+        if (z == 0)
+            return {Coder::Libdeflate, denseLevel()};
+        zlib += z;
+    }
+    if (static_cast<double>(zlib) < zlibGain * static_cast<double>(matches))
+        return {Coder::Zlib, level_};
+    return {Coder::Libdeflate, denseLevel()};
 }
 
 size_t PieceDeflater::deflateWith(Method method, const uint8_t *data, size_t size, bool last, Buffer &out)
@@ -244,12 +279,15 @@ size_t PieceDeflater::deflateWith(Method method, const uint8_t *data, size_t siz
     }
     const size_t room = out.size() - at - joinBytes - adlerBytes;
     size_t produced = 0;
-    if (method.coder == Coder::Runs) {
-        produced = deflateRuns(data, size, last, bytes + at, room);
-    } else {
+    if (method.coder == Coder::Libdeflate) {
         produced = libdeflate_deflate_compress(compressor, data, size, bytes + at, room);
         if (produced != 0 && !last)
             produced = joinable(bytes + at, produced, size);
+    } else {
+        // zlib's matches may reach back into the piece before.
+        const std::span<const uint8_t> history =
+            method.coder == Coder::Zlib ? std::span<const uint8_t>(history_) : std::span<const uint8_t>();
+        produced = deflateZlib(method.coder, history, data, size, last, bytes + at, room);
     }
     return produced == 0 ? 0 : at + produced;
 }
@@ -262,13 +300,15 @@ std::span<const uint8_t> PieceDeflater::compress(const uint8_t *data, size_t siz
     }
     size_t produced = 0;
     if (std::max(size / sampleShare, minimumSample) >= size) {
-        // Small: both coders on every row, the smaller kept; a higher level
-        // costs next to nothing here.
-        produced = deflateWith({Coder::Matches, denseLevel()}, data, size, last, out_);
-        const size_t other = deflateWith({Coder::Runs, level_}, data, size, last, scratch_);
-        if (other != 0 && (produced == 0 || other < produced)) {
-            std::swap(out_, scratch_);
-            produced = other;
+        // Small: every coder on every row, the smallest kept; a higher
+        // level costs next to nothing here.
+        produced = deflateWith({Coder::Libdeflate, denseLevel()}, data, size, last, out_);
+        for (Coder coder : {Coder::ZlibRuns, Coder::Zlib}) {
+            const size_t other = deflateWith({coder, level_}, data, size, last, scratch_);
+            if (other != 0 && (produced == 0 || other < produced)) {
+                std::swap(out_, scratch_);
+                produced = other;
+            }
         }
     } else {
         produced = deflateWith(choose(data, size, rowBytes), data, size, last, out_);
@@ -282,6 +322,9 @@ std::span<const uint8_t> PieceDeflater::compress(const uint8_t *data, size_t siz
     if (last) {
         putU32(out_.data() + produced, adler_);
         produced += adlerBytes;
+    } else {
+        const size_t kept = std::min(size, historyBytes);
+        history_.assign(data + size - kept, data + size);
     }
     return {out_.data(), produced};
 }

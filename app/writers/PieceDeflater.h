@@ -1,14 +1,17 @@
 // PieceDeflater: the zlib stream of an image's filtered rows, compressed
 // piece by piece, so that a large image needs memory for one piece only. Each
-// piece goes through whichever of two coders a sample of its rows favours:
-// libdeflate's match finder, or zlib's run-length coder, which on the noisy
-// rows of photographs is both smaller and several times faster.
+// piece goes through whichever coder a sample of its rows favours:
+// libdeflate's match finder (the fastest for most data); zlib's run-length
+// coder, which on the noisy rows of photographs is both smaller and faster;
+// or, on dense data (drawings), zlib's own match search when it finds
+// clearly more.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <vector>
 
 class PieceDeflater
 {
@@ -26,15 +29,15 @@ class PieceDeflater
     // after which the stream cannot go on.
     std::span<const uint8_t> compress(const uint8_t *data, size_t size, size_t rowBytes, bool last);
 
-    enum class Coder { Matches, Runs };
+    enum class Coder { Libdeflate, ZlibRuns, Zlib };
     struct Method {
         Coder coder;
-        int level; // of libdeflate, for Matches
+        int level; // of libdeflate
     };
     // How data is best compressed, judged on a sample of its rows: the coder
-    // that makes the sample smaller, and for matches one level higher when
-    // the data compresses well (drawings, text), where more search pays
-    // most and costs least.
+    // that makes the sample smallest, and for libdeflate one level higher
+    // when the data compresses well (drawings, text), where more search
+    // pays most and costs least.
     Method choose(const uint8_t *data, size_t size, size_t rowBytes);
 
   private:
@@ -70,6 +73,8 @@ class PieceDeflater
     bool failed_ = false;
     uint32_t adler_ = 1;
     Buffer out_;
-    // The sample's output, and the other coder's for small pieces.
+    // The sample's output, and the other coders' for small pieces.
     Buffer scratch_;
+    // The end of the last piece.
+    std::vector<uint8_t> history_;
 };
