@@ -1,7 +1,8 @@
 // PNG compression choices on photo-like and graphic images: libpng with zlib
 // and its per-row filter trials (the earlier writer, at levels 6, 3 and 2)
-// against our encoder with libdeflate or zlib and a fixed or adaptive row
-// filter. Each result reports the file size relative to the earlier writer's
+// against our encoder (libdeflate at each level or zlib's run-length coder,
+// whichever a sample favours) with a fixed or adaptive row filter. Each result reports the file size relative
+// to the earlier writer's
 // ("ratio") so speed and size can be read side by side.
 #include "app/writers/ImageBandSaver.h"
 #include "app/writers/PngEncoder.h"
@@ -353,27 +354,27 @@ void registerAll()
             PngCompression compression;
         };
         std::vector<Variant> variants;
-        auto variant = [&](const std::string &label, PngCompression::Engine engine, int level,
-                           PngFilterChoice filter, double noisyShare) {
+        auto variant = [&](const std::string &label, int level, PngFilterChoice filter) {
             PngCompression c;
-            c.engine = engine;
             c.level = level;
             c.filter = filter;
-            c.noisyShare = noisyShare;
             variants.push_back({label, c});
         };
-        using E = PngCompression::Engine;
-        variant("chosen", E::Libdeflate, 6, PngFilterChoice::Adaptive, PngCompression{}.noisyShare);
-        variant("libdeflate_l6_adaptive", E::Libdeflate, 6, PngFilterChoice::Adaptive, 2);
-        variant("libdeflate_l6_paeth", E::Libdeflate, 6, PngFilterChoice::Paeth, 2);
-        variant("libdeflate_l6_up", E::Libdeflate, 6, PngFilterChoice::Up, 2);
-        variant("libdeflate_l7_adaptive", E::Libdeflate, 7, PngFilterChoice::Adaptive, 2);
-        variant("libdeflate_l8_adaptive", E::Libdeflate, 8, PngFilterChoice::Adaptive, 2);
-        variant("libdeflate_l9_adaptive", E::Libdeflate, 9, PngFilterChoice::Adaptive, 2);
-        variant("libdeflate_l10_adaptive", E::Libdeflate, 10, PngFilterChoice::Adaptive, 2);
-        variant("zlib_z6_adaptive_stream", E::Zlib, 6, PngFilterChoice::Adaptive, 2);
-        variant("zlib_z4_adaptive", E::Zlib, 4, PngFilterChoice::Adaptive, 2);
-        variant("zlib_z3_paeth", E::Zlib, 3, PngFilterChoice::Paeth, 2);
+        // The level is libdeflate's, for the images where it beats zlib's
+        // run-length coder (see PieceDeflater).
+        variant("chosen", PngCompression{}.level, PngCompression{}.filter);
+        for (int level : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10})
+            variant("level" + std::to_string(level) + "_adaptive", level, PngFilterChoice::Adaptive);
+        const int chosenLevel = PngCompression{}.level;
+        variant("level" + std::to_string(chosenLevel) + "_paeth", chosenLevel, PngFilterChoice::Paeth);
+        variant("level" + std::to_string(chosenLevel) + "_up", chosenLevel, PngFilterChoice::Up);
+        variant("level" + std::to_string(chosenLevel) + "_sub", chosenLevel, PngFilterChoice::Sub);
+        // The way an image past the whole-image limit goes, in pieces of
+        // 256 KiB here (4 MiB in the batch): what the joins cost.
+        PngCompression pieces;
+        pieces.wholeImageLimit = 0;
+        pieces.pieceBytes = 256 << 10;
+        variants.push_back({"chosen_in_256k_pieces", pieces});
         for (const Variant &v : variants) {
             const PngCompression c = v.compression;
             benchmark::RegisterBenchmark((v.label + "/" + n).c_str(), [n, c](benchmark::State &s) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <libdeflate.h>
 #include <zlib.h>
 
 namespace
@@ -16,6 +17,45 @@ namespace
 // zlib counts its input and output in 32-bit units; larger amounts are handed
 // over in parts.
 constexpr size_t maxStep = UINT_MAX;
+// Deflate data cannot inflate to more than about 1032 times its size.
+constexpr size_t maxExpansion = 1032;
+// Largest output limit for which the whole output is allocated at once.
+constexpr size_t wholeOutputLimit = size_t(512) << 20;
+
+// Inflates a stream that fits in outputLimit bytes in one call of
+// libdeflate, two to three times faster than zlib. It needs the whole output
+// in one buffer, so it is used when the caller gives a limit (an image's
+// samples, whose size the grid tells): the buffer is the limit, or less when
+// the input cannot inflate that far. False, with output untouched, when the
+// stream is damaged, does not end within the limit, or the memory cannot be
+// had; zlib then inflates it as far as it goes.
+bool inflateWhole(const unsigned char *input, size_t inputLength, size_t outputLimit, DecodedBytes &output)
+{
+    if (outputLimit > wholeOutputLimit || inputLength == 0)
+        return false;
+    const size_t reach =
+        inputLength > (wholeOutputLimit >> 10) ? wholeOutputLimit : inputLength * maxExpansion + 1024;
+    const size_t capacity = std::min(outputLimit, reach);
+    ByteBuffer bytes = ByteBuffer::allocate(capacity);
+    libdeflate_decompressor *decompressor = libdeflate_alloc_decompressor();
+    if (bytes == nullptr || decompressor == nullptr) {
+        libdeflate_free_decompressor(decompressor);
+        return false;
+    }
+    size_t produced = 0;
+    const libdeflate_result result =
+        libdeflate_zlib_decompress(decompressor, input, inputLength, bytes.get(), capacity, &produced);
+    libdeflate_free_decompressor(decompressor);
+    // A stream that inflates to nothing is zlib's to judge as well.
+    if (result != LIBDEFLATE_SUCCESS || produced == 0)
+        return false;
+    if (produced < capacity && !bytes.resize(produced))
+        return false;
+    output.data = std::move(bytes);
+    output.length = produced;
+    output.truncated = false;
+    return true;
+}
 
 // Deflate data inflates at most about 1032 times (a 258-byte match in one or
 // two bits); no more can come of inputLength bytes.
@@ -32,6 +72,8 @@ bool flateDecode(const unsigned char *input, size_t inputLength, size_t outputLi
     output = DecodedBytes();
     if (input == nullptr && inputLength > 0)
         return false;
+    if (inflateWhole(input, inputLength, outputLimit, output))
+        return true;
 
     // A caller that knows what the data should give (an image's grid) has
     // the buffer made that large at once, so that it is never copied while

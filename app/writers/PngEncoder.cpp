@@ -10,8 +10,6 @@ namespace
 {
 
 constexpr size_t idatSize = size_t(1) << 18;
-// Images of up to this many filtered bytes are compressed by both engines.
-constexpr size_t sampleBytes = size_t(1) << 16;
 constexpr uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
 
 void putU32(uint8_t *p, uint32_t v)
@@ -49,19 +47,8 @@ bool validDepth(int colourType, int depth)
 
 } // namespace
 
-struct PngEncoder::Stream {
-    z_stream z{};
-    bool open = false;
-    std::vector<uint8_t> buffer;
-    ~Stream()
-    {
-        if (open)
-            deflateEnd(&z);
-    }
-};
-
 PngEncoder::PngEncoder(std::FILE *file, const PngCompression &compression)
-    : out_(file), compression_(compression)
+    : out_(file), compression_(compression), deflater_(compression.level)
 {
 }
 
@@ -111,29 +98,17 @@ bool PngEncoder::begin(const PngLayout &layout)
     height_ = layout.height;
     // Filtering only pays on whole-byte samples of continuous tone.
     filter_ = layout.colourType == 3 || layout.bitDepth < 8 ? PngFilterChoice::None : compression_.filter;
-    previous_.assign(rowBytes_, 0);
-    filtered_.assign(rowBytes_ + 1, 0);
-    if (filter_ == PngFilterChoice::Adaptive)
-        scratch_.assign(rowBytes_ + 1, 0);
+    if (filter_ != PngFilterChoice::None)
+        previous_.assign(rowBytes_, 0);
 
-    const uint64_t filteredTotal = (rowBytes + 1) * uint64_t(layout.height);
-    streaming_ =
-        compression_.engine == PngCompression::Engine::Zlib || filteredTotal > compression_.wholeImageLimit;
-    if (streaming_) {
-        stream_ = std::make_unique<Stream>();
-        const int level = compression_.engine == PngCompression::Engine::Zlib ? compression_.level
-                                                                              : compression_.streamLevel;
-        if (deflateInit2(&stream_->z, std::clamp(level, 0, 9), Z_DEFLATED, 15, 8, strategy()) != Z_OK) {
-            failed_ = true;
-            return false;
-        }
-        stream_->open = true;
-        stream_->buffer.resize(idatSize);
-        stream_->z.next_out = stream_->buffer.data();
-        stream_->z.avail_out = static_cast<uInt>(stream_->buffer.size());
-    } else {
-        whole_.reserve(static_cast<size_t>(filteredTotal));
-    }
+    // A piece holds at least one row.
+    const uint64_t filteredRow = rowBytes + 1;
+    const uint64_t filteredTotal = filteredRow * uint64_t(layout.height);
+    const bool whole = filteredTotal <= compression_.wholeImageLimit;
+    const uint64_t piece =
+        whole ? filteredTotal : std::max(filteredRow, compression_.pieceBytes / filteredRow * filteredRow);
+    pieceCapacity_ = static_cast<size_t>(piece);
+    pending_ = std::make_unique_for_overwrite<uint8_t[]>(pieceCapacity_);
 
     out_.bytes(signature, sizeof signature);
     uint8_t ihdr[13];
@@ -182,164 +157,45 @@ bool PngEncoder::begin(const PngLayout &layout)
     return !failed_;
 }
 
-bool PngEncoder::drainStream(bool last)
-{
-    Stream &s = *stream_;
-    for (;;) {
-        const int result = deflate(&s.z, last ? Z_FINISH : Z_NO_FLUSH);
-        if (result == Z_STREAM_ERROR)
-            return false;
-        const bool full = s.z.avail_out == 0;
-        if (full || (last && result == Z_STREAM_END)) {
-            const size_t produced = s.buffer.size() - s.z.avail_out;
-            if (produced > 0)
-                chunk("IDAT", s.buffer.data(), produced);
-            s.z.next_out = s.buffer.data();
-            s.z.avail_out = static_cast<uInt>(s.buffer.size());
-        }
-        if (last ? result == Z_STREAM_END : (s.z.avail_in == 0 && !full))
-            return out_.ok();
-    }
-}
-
-bool PngEncoder::compressRow(const uint8_t *filtered, size_t size)
-{
-    if (!streaming_) {
-        whole_.insert(whole_.end(), filtered, filtered + size);
-        return true;
-    }
-    // Rows are at most 1 GiB, within zlib's unsigned count.
-    stream_->z.next_in = const_cast<Bytef *>(filtered);
-    stream_->z.avail_in = static_cast<uInt>(size);
-    return drainStream(false);
-}
-
 bool PngEncoder::writeRow(const uint8_t *row)
 {
     if (!begun_ || failed_ || rowsDone_ >= height_) {
         failed_ = true;
         return false;
     }
+    if (pendingSize_ + rowBytes_ + 1 > pieceCapacity_ && !compressPiece(false)) {
+        failed_ = true;
+        return false;
+    }
     filterPngRow(filter_, row, rowsDone_ == 0 ? nullptr : previous_.data(), rowBytes_, bytesPerPixel_,
-                 filtered_.data(), scratch_.empty() ? nullptr : scratch_.data());
+                 pending_.get() + pendingSize_);
+    pendingSize_ += rowBytes_ + 1;
     if (filter_ != PngFilterChoice::None)
         std::memcpy(previous_.data(), row, rowBytes_);
     ++rowsDone_;
-    if (!compressRow(filtered_.data(), filtered_.size()))
-        failed_ = true;
-    return !failed_;
+    return true;
 }
 
-int PngEncoder::strategy() const
+bool PngEncoder::compressPiece(bool last)
 {
-    // Filtered rows are mostly small differences; short matches in them
-    // rarely pay.
-    return filter_ == PngFilterChoice::None ? Z_DEFAULT_STRATEGY : Z_FILTERED;
-}
-
-namespace
-{
-
-// data compressed by libdeflate at level into a zlib stream; empty on failure.
-std::vector<uint8_t> libdeflateStream(const uint8_t *data, size_t size, int level)
-{
-    std::vector<uint8_t> out;
-    libdeflate_compressor *compressor = libdeflate_alloc_compressor(std::clamp(level, 1, 12));
-    if (compressor == nullptr)
-        return out;
-    out.resize(libdeflate_zlib_compress_bound(compressor, size));
-    const size_t packed = libdeflate_zlib_compress(compressor, data, size, out.data(), out.size());
-    libdeflate_free_compressor(compressor);
-    out.resize(packed);
-    return out;
-}
-
-// data compressed by zlib at level with strategy; empty on failure. size is
-// at most the whole-image limit, within zlib's counts.
-std::vector<uint8_t> zlibStream(const uint8_t *data, size_t size, int level, int strategy)
-{
-    std::vector<uint8_t> out;
-    z_stream z{};
-    if (deflateInit2(&z, std::clamp(level, 1, 9), Z_DEFLATED, 15, 8, strategy) != Z_OK)
-        return out;
-    out.resize(deflateBound(&z, static_cast<uLong>(size)));
-    z.next_in = const_cast<Bytef *>(data);
-    z.avail_in = static_cast<uInt>(size);
-    z.next_out = out.data();
-    z.avail_out = static_cast<uInt>(out.size());
-    const int result = deflate(&z, Z_FINISH);
-    out.resize(result == Z_STREAM_END ? out.size() - z.avail_out : 0);
-    deflateEnd(&z);
-    return out;
-}
-
-} // namespace
-
-bool PngEncoder::compressWhole(std::vector<uint8_t> &packed)
-{
-    const size_t size = whole_.size();
-    // libdeflate is several times faster than zlib at the same level, and
-    // mostly as small; on some regular data (gray or few colours in four
-    // bytes a pixel) zlib's longer match search wins by more than a few per
-    // cent. A sample of rows from the middle, compressed by both, tells
-    // which kind of data this is; small images are simply compressed both ways.
-    const int zlibStrategy = strategy();
-    const double noisy = compression_.noisyShare;
-    const size_t sample = std::max<size_t>(size / 8, sampleBytes);
-    if (sample >= size) {
-        packed = libdeflateStream(whole_.data(), size, compression_.level);
-        std::vector<uint8_t> other =
-            zlibStream(whole_.data(), size, compression_.sampleZlibLevel, zlibStrategy);
-        if (!other.empty() && (packed.empty() || other.size() < packed.size()))
-            packed.swap(other);
-        if (static_cast<double>(packed.size()) > noisy * static_cast<double>(size)) {
-            other = zlibStream(whole_.data(), size, compression_.noisyLevel, zlibStrategy);
-            if (!other.empty() && other.size() < packed.size())
-                packed.swap(other);
-        }
-    } else {
-        const size_t rowSize = rowBytes_ + 1;
-        const size_t rows = (sample + rowSize - 1) / rowSize;
-        const size_t first = (height_ - rows) / 2;
-        const uint8_t *start = whole_.data() + first * rowSize;
-        const size_t sampleSize = rows * rowSize;
-        const std::vector<uint8_t> fast = libdeflateStream(start, sampleSize, compression_.level);
-        if (static_cast<double>(fast.size()) > noisy * static_cast<double>(sampleSize)) {
-            // Noise: zlib's strategy for filtered data at a low level often
-            // does better; both are tried.
-            packed = libdeflateStream(whole_.data(), size, compression_.level);
-            std::vector<uint8_t> other =
-                zlibStream(whole_.data(), size, compression_.noisyLevel, zlibStrategy);
-            if (!other.empty() && (packed.empty() || other.size() < packed.size()))
-                packed.swap(other);
-        } else {
-            const std::vector<uint8_t> slow =
-                zlibStream(start, sampleSize, compression_.sampleZlibLevel, zlibStrategy);
-            const bool useZlib =
-                !slow.empty() &&
-                static_cast<double>(slow.size()) < compression_.zlibGain * static_cast<double>(fast.size());
-            packed = useZlib ? zlibStream(whole_.data(), size, compression_.sampleZlibLevel, zlibStrategy)
-                             : libdeflateStream(whole_.data(), size, compression_.level);
-        }
-    }
-    std::vector<uint8_t>().swap(whole_);
-    return !packed.empty();
+    const std::span<const uint8_t> packed =
+        deflater_.compress(pending_.get(), pendingSize_, rowBytes_ + 1, last);
+    if (packed.empty())
+        return false;
+    for (size_t at = 0; at < packed.size(); at += idatSize)
+        chunk("IDAT", packed.data() + at, std::min(idatSize, packed.size() - at));
+    pendingSize_ = 0;
+    return out_.ok();
 }
 
 bool PngEncoder::finish()
 {
     if (!begun_ || failed_ || rowsDone_ != height_)
         return false;
-    if (streaming_) {
-        if (!drainStream(true))
-            return false;
-    } else {
-        std::vector<uint8_t> packed;
-        if (!compressWhole(packed))
-            return false;
-        for (size_t at = 0; at < packed.size(); at += idatSize)
-            chunk("IDAT", packed.data() + at, std::min(idatSize, packed.size() - at));
-    }
+    const bool compressed = compressPiece(true);
+    pending_.reset();
+    if (!compressed)
+        return false;
     chunk("IEND", nullptr, 0);
     return out_.flush();
 }

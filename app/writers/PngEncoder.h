@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/writers/FileSink.h"
+#include "app/writers/PieceDeflater.h"
 #include "app/writers/PngRowFilter.h"
 #include "filters/Bitmap.h"
 
@@ -22,27 +23,18 @@ struct PngLayout {
     std::vector<uint8_t> iccProfile; // iCCP when not empty
 };
 
-// How the image data is compressed. Images whose filtered rows fit
-// wholeImageLimit bytes are compressed in one piece: by libdeflate at level,
-// unless zlib at sampleZlibLevel makes a sample of the rows (or, for small
-// images, all of them) smaller than zlibGain times libdeflate's; when
-// libdeflate leaves more than noisyShare of the data (noise, where zlib's
-// strategy for filtered data does better) zlib at noisyLevel is tried too.
-// The smallest result is kept. Larger images stream through zlib at
-// streamLevel, so memory stays bounded by a few rows. The engine Zlib
-// streams every image at level (for comparisons).
+// How the image data is compressed (see PieceDeflater): libdeflate at level
+// or zlib's run-length coder, the filtered rows of an image of up to
+// wholeImageLimit bytes in one piece. A larger image is compressed in pieces
+// of pieceBytes, joined into one zlib stream, so memory stays bounded by a
+// piece and its compressed form; a piece starts without the history of the
+// one before, which costs a few hundred bytes each.
 struct PngCompression {
-    enum class Engine { Libdeflate, Zlib };
-    Engine engine = Engine::Libdeflate;
-    int level = 6;
-    double noisyShare = 0.4;
-    int sampleZlibLevel = 6;
-    double zlibGain = 0.97;
-    int noisyLevel = 4;
-    int streamLevel = 6;
+    int level = 5; // 1 to 12
     // For 8-bit samples; palette and sub-byte rows are never filtered.
     PngFilterChoice filter = PngFilterChoice::Adaptive;
     uint64_t wholeImageLimit = uint64_t(16) << 20;
+    uint64_t pieceBytes = uint64_t(4) << 20;
 };
 
 class PngEncoder
@@ -67,16 +59,11 @@ class PngEncoder
     bool finish();
 
   private:
-    struct Stream;
     void chunk(const char type[4], const uint8_t *data, size_t size);
-    bool compressRow(const uint8_t *filtered, size_t size);
-    bool drainStream(bool last);
-    bool compressWhole(std::vector<uint8_t> &packed);
-    int strategy() const;
+    bool compressPiece(bool last);
 
     FileSink out_;
     PngCompression compression_;
-    bool streaming_ = false;
     bool failed_ = false;
     bool begun_ = false;
     size_t rowBytes_ = 0;
@@ -85,8 +72,9 @@ class PngEncoder
     uint32_t height_ = 0;
     uint32_t rowsDone_ = 0;
     std::vector<uint8_t> previous_;
-    std::vector<uint8_t> filtered_;
-    std::vector<uint8_t> scratch_;
-    std::vector<uint8_t> whole_; // every filtered row, when compressed in one piece
-    std::unique_ptr<Stream> stream_;
+    // Filtered rows not yet compressed: pendingSize_ of pieceCapacity_ bytes.
+    std::unique_ptr<uint8_t[]> pending_;
+    size_t pieceCapacity_ = 0;
+    size_t pendingSize_ = 0;
+    PieceDeflater deflater_;
 };

@@ -8,7 +8,7 @@ enum class PngFilter : uint8_t { None = 0, Sub = 1, Up = 2, Average = 3, Paeth =
 
 // How rows are filtered: one filter for every row, or per row the filter
 // whose output has the smallest sum of absolute byte values (the usual
-// heuristic, tried over None, Sub, Up and Paeth).
+// heuristic, tried over all five).
 enum class PngFilterChoice { None, Sub, Up, Average, Paeth, Adaptive };
 
 // Filters row (size bytes, pixels of bytesPerPixel bytes, at least 1) against
@@ -17,7 +17,10 @@ enum class PngFilterChoice { None, Sub, Up, Average, Paeth, Adaptive };
 void filterPngRow(PngFilter filter, const uint8_t *row, const uint8_t *previous, size_t size,
                   size_t bytesPerPixel, uint8_t *out);
 
-// Filters row as choice says; out receives 1 + size bytes. scratch holds
-// 1 + size bytes and is used by the adaptive choice.
+// The adaptive choice for row: the filter whose output has the smallest sum
+// of byte values read as signed, the first in type order on a tie.
+PngFilter choosePngFilter(const uint8_t *row, const uint8_t *previous, size_t size, size_t bytesPerPixel);
+
+// Filters row as choice says; out receives 1 + size bytes.
 void filterPngRow(PngFilterChoice choice, const uint8_t *row, const uint8_t *previous, size_t size,
-                  size_t bytesPerPixel, uint8_t *out, uint8_t *scratch);
+                  size_t bytesPerPixel, uint8_t *out);

@@ -90,11 +90,10 @@ std::vector<uint8_t> written(const std::string &path, const Bitmap &image)
 }
 
 // Every depth reads back with the pixels (and alpha) it was given, whether
-// compressed whole, retried with zlib as noisy data, or streamed in bands.
+// compressed whole or in pieces joined into one stream, written whole or in
+// bands.
 TEST(PngWriterTest, PixelsAndAlphaReadBackOnEveryPath)
 {
-    // The last case is large enough for the rows to be sampled to pick
-    // the compressor.
     struct Case {
         int bits;
         bool alpha;
@@ -103,10 +102,14 @@ TEST(PngWriterTest, PixelsAndAlphaReadBackOnEveryPath)
     } cases[] = {{1, false, true, 37},   {4, false, false, 37},  {8, false, true, 37},
                  {8, false, false, 37},  {24, false, false, 37}, {32, true, false, 37},
                  {32, false, false, 37}, {24, false, false, 400}};
-    PngCompression streamed;
-    streamed.wholeImageLimit = 0;
-    PngCompression noisy;
-    noisy.noisyShare = 0;
+    // Pieces of one row and of a few rows: every join between pieces, at
+    // every bit offset libdeflate happens to end on.
+    PngCompression rowPieces;
+    rowPieces.wholeImageLimit = 0;
+    rowPieces.pieceBytes = 1;
+    PngCompression fewRowPieces;
+    fewRowPieces.wholeImageLimit = 0;
+    fewRowPieces.pieceBytes = 3000;
     TempDir dir;
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.bits) + (c.alpha ? " bits with alpha" : " bits"));
@@ -116,7 +119,7 @@ TEST(PngWriterTest, PixelsAndAlphaReadBackOnEveryPath)
         ASSERT_TRUE(d.ok);
         EXPECT_EQ(d.rgba, expectedRgba(*image));
 
-        for (const PngCompression &compression : {streamed, noisy, PngCompression{}}) {
+        for (const PngCompression &compression : {rowPieces, fewRowPieces, PngCompression{}}) {
             // Bands of 5 rows (the last one shorter), as the batch hands them.
             const std::string path = dir.file("bands.png");
             std::FILE *file = std::fopen(path.c_str(), "wb");

@@ -43,6 +43,10 @@ std::string sampleText(size_t size)
     return text;
 }
 
+// Streams are inflated without a limit (content streams) and with the
+// limit an image's grid gives, where the whole output is made at once.
+const size_t unlimited = SIZE_MAX;
+
 TEST(FlateDecode, InflatesSmallAndHighlyCompressedStreams)
 {
     const std::string cases[] = {
@@ -52,9 +56,13 @@ TEST(FlateDecode, InflatesSmallAndHighlyCompressedStreams)
         std::string(8 << 20, 'A'),
     };
     for (const std::string &plain : cases) {
-        std::string result;
-        ASSERT_TRUE(inflateText(compress(plain), result));
-        EXPECT_EQ(result, plain);
+        for (size_t limit : {unlimited, plain.size(), plain.size() + 1000}) {
+            std::string result;
+            bool truncated = true;
+            ASSERT_TRUE(inflateText(compress(plain), result, limit, &truncated));
+            EXPECT_EQ(result, plain);
+            EXPECT_FALSE(truncated);
+        }
     }
 }
 
@@ -62,25 +70,35 @@ TEST(FlateDecode, CutShortYieldsWhatWasInflated)
 {
     const std::string plain = sampleText(200000);
     const std::string packed = compress(plain, 1);
-    std::string result;
-    ASSERT_TRUE(inflateText(packed.substr(0, packed.size() / 2), result));
-    ASSERT_GT(result.size(), 0u);
-    EXPECT_LT(result.size(), plain.size());
-    EXPECT_EQ(result, plain.substr(0, result.size()));
+    for (size_t limit : {unlimited, plain.size()}) {
+        std::string result;
+        ASSERT_TRUE(inflateText(packed.substr(0, packed.size() / 2), result, limit));
+        ASSERT_GT(result.size(), 0u);
+        EXPECT_LT(result.size(), plain.size());
+        EXPECT_EQ(result, plain.substr(0, result.size()));
+    }
 }
 
-TEST(FlateDecode, DamageInTheMiddleKeepsTheBytesBeforeIt)
+TEST(FlateDecode, DamageKeepsTheBytesBeforeIt)
 {
     const std::string plain = sampleText(200000);
-    std::string packed = compress(plain, 1);
+    const std::string packed = compress(plain, 1);
+    std::string damaged = packed;
     for (size_t i = packed.size() / 2; i < packed.size() / 2 + 16; ++i)
-        packed[i] = '\xFF';
-    std::string result;
-    ASSERT_TRUE(inflateText(packed, result));
-    // Everything inflated before the damaged bytes is kept.
-    const size_t intact = plain.size() / 4;
-    ASSERT_GE(result.size(), intact);
-    EXPECT_EQ(result.substr(0, intact), plain.substr(0, intact));
+        damaged[i] = '\xFF';
+    // A wrong checksum: every byte inflates, and is kept.
+    std::string badChecksum = packed;
+    badChecksum.back() = static_cast<char>(badChecksum.back() ^ 1);
+    for (size_t limit : {unlimited, plain.size()}) {
+        std::string result;
+        ASSERT_TRUE(inflateText(damaged, result, limit));
+        // Everything inflated before the damaged bytes is kept.
+        const size_t intact = plain.size() / 4;
+        ASSERT_GE(result.size(), intact);
+        EXPECT_EQ(result.substr(0, intact), plain.substr(0, intact));
+        ASSERT_TRUE(inflateText(badChecksum, result, limit));
+        EXPECT_EQ(result, plain);
+    }
 }
 
 TEST(FlateDecode, FailsWhenNothingInflates)
@@ -91,10 +109,13 @@ TEST(FlateDecode, FailsWhenNothingInflates)
         "not zlib data at all",
         packed.substr(0, 2), // the header alone
         std::string("\x78\x9c", 2) + std::string(40, '\xFF'),
+        compress(""),
     };
     for (const std::string &input : cases) {
-        std::string result;
-        EXPECT_FALSE(inflateText(input, result)) << input.size() << " bytes";
+        for (size_t limit : {unlimited, size_t(100)}) {
+            std::string result;
+            EXPECT_FALSE(inflateText(input, result, limit)) << input.size() << " bytes";
+        }
     }
 }
 

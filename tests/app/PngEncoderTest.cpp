@@ -1,0 +1,127 @@
+#include "app/writers/PngEncoder.h"
+
+#include "support/TempDir.h"
+#include "support/WriterFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <png.h>
+#include <zlib.h>
+
+namespace
+{
+
+constexpr uint32_t width = 700;
+constexpr uint32_t height = 300;
+
+// RGB rows: noise (which libdeflate keeps in stored blocks), a smooth ramp,
+// or a ramp whose lower half turns to noise (so one piece holds blocks of
+// both kinds).
+std::vector<uint8_t> pixels(int kind)
+{
+    std::vector<uint8_t> rgb(size_t(width) * height * 3);
+    std::mt19937 random(11);
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width * 3; ++x) {
+            const bool noise = kind == 0 || (kind == 2 && y >= height / 2);
+            rgb[size_t(y) * width * 3 + x] =
+                noise ? static_cast<uint8_t>(random()) : static_cast<uint8_t>(x / 7 + y);
+        }
+    return rgb;
+}
+
+bool encode(const std::string &path, const std::vector<uint8_t> &rgb, const PngCompression &compression)
+{
+    std::FILE *file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr)
+        return false;
+    PngEncoder encoder(file, compression);
+    PngLayout layout;
+    layout.width = width;
+    layout.height = height;
+    bool ok = encoder.begin(layout);
+    for (uint32_t y = 0; ok && y < height; ++y)
+        ok = encoder.writeRow(rgb.data() + size_t(y) * width * 3);
+    ok = ok && encoder.finish();
+    return std::fclose(file) == 0 && ok;
+}
+
+std::vector<uint8_t> decodeRgb(const std::vector<uint8_t> &file)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, file.data(), file.size()))
+        return {};
+    image.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+    const bool ok = png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) != 0;
+    png_image_free(&image);
+    return ok ? rgb : std::vector<uint8_t>();
+}
+
+// The IDAT chunks hold exactly one zlib stream, whole and with nothing after it.
+bool oneZlibStream(const std::vector<uint8_t> &file)
+{
+    std::vector<uint8_t> data;
+    for (size_t at = 8; at + 12 <= file.size();) {
+        const uint32_t length = (uint32_t(file[at]) << 24) | (uint32_t(file[at + 1]) << 16) |
+                                (uint32_t(file[at + 2]) << 8) | file[at + 3];
+        if (std::memcmp(&file[at + 4], "IDAT", 4) == 0)
+            data.insert(data.end(), file.begin() + at + 8, file.begin() + at + 8 + length);
+        at += 12 + length;
+    }
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK)
+        return false;
+    std::vector<uint8_t> out(1 << 16);
+    z.next_in = data.data();
+    z.avail_in = static_cast<uInt>(data.size());
+    int result = Z_OK;
+    while (result == Z_OK) {
+        z.next_out = out.data();
+        z.avail_out = static_cast<uInt>(out.size());
+        result = inflate(&z, Z_NO_FLUSH);
+    }
+    inflateEnd(&z);
+    return result == Z_STREAM_END && z.avail_in == 0;
+}
+
+// A large image is compressed in pieces that libdeflate ends as streams of
+// their own; joined, they must read back as the one stream of the whole
+// image, whatever blocks each piece holds and wherever it is cut.
+TEST(PngEncoderTest, PiecesJoinIntoOneStream)
+{
+    const uint64_t rowSize = width * 3 + 1;
+    const uint64_t pieceSizes[] = {1, rowSize * 7, 200000, 1 << 20};
+    TempDir dir;
+    for (int kind = 0; kind < 3; ++kind) {
+        const std::vector<uint8_t> rgb = pixels(kind);
+        PngCompression whole;
+        ASSERT_TRUE(encode(dir.file("whole.png"), rgb, whole));
+        const std::vector<uint8_t> wholeFile = readBytes(dir.file("whole.png"));
+        EXPECT_EQ(decodeRgb(wholeFile), rgb) << "kind " << kind;
+        for (uint64_t piece : pieceSizes) {
+            SCOPED_TRACE("kind " + std::to_string(kind) + ", pieces of " + std::to_string(piece));
+            PngCompression pieces;
+            pieces.wholeImageLimit = 0;
+            pieces.pieceBytes = piece;
+            ASSERT_TRUE(encode(dir.file("pieces.png"), rgb, pieces));
+            const std::vector<uint8_t> file = readBytes(dir.file("pieces.png"));
+            EXPECT_EQ(decodeRgb(file), rgb);
+            EXPECT_TRUE(oneZlibStream(file));
+            // Each join costs a few bytes, and a piece's fresh start a little.
+            if (piece >= 200000) {
+                EXPECT_LT(file.size(), wholeFile.size() + wholeFile.size() / 50 + 1000);
+            }
+        }
+    }
+}
+
+} // namespace
