@@ -8,14 +8,11 @@
 namespace
 {
 
-// PNG rows are compressed as they come once the filtered image is larger
-// than this (zlib at bandedStreamLevel), and whole below it, so that the
-// encoder holds at most about this much at once. Below it, whole images
-// compress faster and smaller; streaming larger ones costs about as much
-// time, makes files a few per cent larger, and keeps a 900 x 650 RGB image
-// from taking 4.6 MB of the encoder's buffers.
-constexpr uint64_t bandedWholeLimit = uint64_t(1) << 20;
-constexpr int bandedStreamLevel = 5;
+// PNG rows are compressed in pieces of this many filtered bytes, each by
+// libdeflate or zlib's run-length coder as the piece favours, joined into one
+// stream, so that the encoder holds one piece and its compressed form at a
+// time whatever the image's size.
+constexpr uint64_t bandedPngPiece = uint64_t(256) << 10;
 
 // JPEG files have their Huffman tables optimised, for which libjpeg holds
 // every coefficient of the image (6 bytes a pixel at the quality of the
@@ -27,8 +24,8 @@ constexpr uint64_t bandedJpegOptimizeLimit = uint64_t(16) << 20;
 PngCompression bandedPng()
 {
     PngCompression compression;
-    compression.wholeImageLimit = bandedWholeLimit;
-    compression.streamLevel = bandedStreamLevel;
+    compression.wholeImageLimit = bandedPngPiece;
+    compression.pieceBytes = bandedPngPiece;
     return compression;
 }
 
