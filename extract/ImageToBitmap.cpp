@@ -587,7 +587,8 @@ namespace
 // colour space, the row case, the colour table and the bitmap's size.
 // IMAGETOBITMAP_OK, or the code of the reason it cannot be made; an empty
 // bitmap is the bitmap type's refusal, left to Bitmap::create.
-int planConversion(ImageSource &image, const DecodeInfo &givenInfo, double scale, BitmapRowConverter::Plan &plan)
+int planConversion(ImageSource &image, const DecodeInfo &givenInfo, double scale,
+                   BitmapRowConverter::Plan &plan)
 {
     // The sample grid comes from the image dictionary, or from the data of a
     // codec that describes its own samples; the placement plays no part in it.
