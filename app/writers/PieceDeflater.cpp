@@ -247,11 +247,14 @@ PieceDeflater::Method PieceDeflater::choose(const uint8_t *data, size_t size, si
         matches += m;
         runs += r;
     }
-    // A tie goes to the run-length coder, the fastest.
-    if (runs <= matches)
-        return {Coder::ZlibRuns, level_};
-    if (static_cast<double>(matches) >= denseShare * static_cast<double>(stripSize * sampleStrips))
-        return {Coder::Libdeflate, level_};
+    // Runs of equal bytes only win on noisy rows (photographs), which never
+    // pack densely; dense strips (the blank margins of a drawing, say) tell
+    // nothing of the rows between them, where matches do better. A tie goes
+    // to the run-length coder, the fastest.
+    const bool dense =
+        static_cast<double>(matches) < denseShare * static_cast<double>(stripSize * sampleStrips);
+    if (!dense)
+        return {runs <= matches ? Coder::ZlibRuns : Coder::Libdeflate, level_};
     // Dense data: zlib's longer search for matches sometimes gains a tenth
     // and more (drawings repeated across the width), and costs little here.
     size_t zlib = 0;
