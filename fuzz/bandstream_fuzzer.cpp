@@ -8,6 +8,7 @@
 #include "filters/FilterDecoder.h"
 #include "filters/StreamDecoding.h"
 #include "fuzz/DecodedCheck.h"
+#include "fuzz/DictionaryKey.h"
 #include "pdf/PDFXDictionary.h"
 #include "pdf/PDFXNumber.h"
 
@@ -18,18 +19,6 @@
 #include <cstring>
 #include <memory>
 #include <vector>
-
-namespace
-{
-
-char *copyKey(const char *key)
-{
-    char *copy = new char[std::strlen(key) + 1];
-    std::strcpy(copy, key);
-    return copy;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

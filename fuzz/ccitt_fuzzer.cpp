@@ -3,6 +3,7 @@
 // pixels); the rest is the data.
 #include "filters/Filter.h"
 #include "fuzz/DecodedCheck.h"
+#include "fuzz/DictionaryKey.h"
 #include "pdf/PDFXBoolean.h"
 #include "pdf/PDFXDictionary.h"
 #include "pdf/PDFXNumber.h"
@@ -10,18 +11,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-
-namespace
-{
-
-char *copyKey(const char *key)
-{
-    char *copy = new char[std::strlen(key) + 1];
-    std::strcpy(copy, key);
-    return copy;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -4,24 +4,13 @@
 // the rest is the decompressed data.
 #include "filters/Predictor.h"
 #include "fuzz/DecodedCheck.h"
+#include "fuzz/DictionaryKey.h"
 #include "pdf/PDFXDictionary.h"
 #include "pdf/PDFXNumber.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-
-namespace
-{
-
-char *copyKey(const char *key)
-{
-    char *copy = new char[std::strlen(key) + 1];
-    std::strcpy(copy, key);
-    return copy;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
