@@ -314,7 +314,12 @@ std::span<const uint8_t> PieceDeflater::compress(const uint8_t *data, size_t siz
             }
         }
     } else {
-        produced = deflateWith(choose(data, size, rowBytes), data, size, last, out_);
+        // The rows of one image are alike: the first piece's sample decides
+        // for all of them, so that an image streamed in small pieces does not
+        // pay for a sample of every piece.
+        if (!chosen_)
+            chosen_ = choose(data, size, rowBytes);
+        produced = deflateWith(*chosen_, data, size, last, out_);
     }
     if (produced == 0) {
         failed_ = true;

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -69,6 +70,9 @@ class PieceDeflater
     int denseLevel() const { return level_ < 12 ? level_ + 1 : 12; }
 
     int level_;
+    // The method the first sampled piece chose, kept for the stream's later
+    // pieces.
+    std::optional<Method> chosen_;
     bool started_ = false;
     bool failed_ = false;
     uint32_t adler_ = 1;
