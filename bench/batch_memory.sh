@@ -8,22 +8,8 @@
 #   bench/batch_memory.sh [N]   (N defaults to the usable cores)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${BUILD_DIR:-build-bench}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVEXTREL_BENCH=ON -DVEXTREL_TESTS=OFF >/dev/null
-cmake --build "$build" --target vextrel make_batch_fixtures >/dev/null
-vextrel=$(realpath "$build/app/vextrel")
+source bench/batch_setup.sh
 jobs=${1:-$(nproc)}
-
-work=${BENCH_DIR:-/var/tmp/vextrel-bench}
-mkdir -p "$work"
-if [ "$(stat -f -c %T "$work")" = tmpfs ]; then
-  echo "warning: $work is on tmpfs; set BENCH_DIR to a folder on a disk" >&2
-fi
-work=$(realpath "$work")
-inputs=$work/inputs
-mkdir -p "$inputs"
-[ -f "$inputs/stress.pdf" ] || "$build/bench/make_batch_fixtures" stress "$inputs/stress.pdf"
-[ -f "$inputs/large.pdf" ] || "$build/bench/make_batch_fixtures" large "$inputs/large.pdf"
 
 out=$work/out
 # run NAME COMMAND...: runs the command in an empty output folder.

@@ -14,24 +14,9 @@
 #   BENCH_DIR=folder REPEAT=3 BUILD_DIR=build-rel bench/batch_vs_others.sh 8
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${BUILD_DIR:-build-bench}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVEXTREL_BENCH=ON -DVEXTREL_TESTS=OFF >/dev/null
-cmake --build "$build" --target vextrel make_batch_fixtures >/dev/null
-vextrel=$(realpath "$build/app/vextrel")
+source bench/batch_setup.sh
 jobs=${1:-$(nproc)}
 repeat=${REPEAT:-1}
-
-work=${BENCH_DIR:-/var/tmp/vextrel-bench}
-mkdir -p "$work"
-if [ "$(stat -f -c %T "$work")" = tmpfs ]; then
-  echo "warning: $work is on tmpfs; set BENCH_DIR to a folder on a disk" >&2
-fi
-work=$(realpath "$work")
-inputs=$work/inputs
-mkdir -p "$inputs/folder"
-[ -f "$inputs/stress.pdf" ] || "$build/bench/make_batch_fixtures" stress "$inputs/stress.pdf"
-[ -f "$inputs/folder/file199.pdf" ] || "$build/bench/make_batch_fixtures" folder "$inputs/folder"
-[ -f "$inputs/large.pdf" ] || "$build/bench/make_batch_fixtures" large "$inputs/large.pdf"
 
 echo "$(nproc) cores, $(uptime | sed 's/.*load/load/'), best of $repeat"
 echo "  (times faster than pdfimages -png, than mutool extract, than --jobs 1)"
