@@ -2,9 +2,11 @@
 
 #include "app/NativeImageSource.h"
 #include "app/OutputNames.h"
+#include "app/writers/FileFinisher.h"
 #include "app/writers/ImageBandSaver.h"
 #include "app/writers/ImageSaver.h"
 #include "app/writers/NativeWriter.h"
+#include "app/writers/ReplacingFile.h"
 #include "content/xmlImage.h"
 #include "extract/ImageBands.h"
 #include "extract/ImageToBitmap.h"
@@ -27,6 +29,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
 
 namespace
 {
@@ -146,9 +149,10 @@ std::unique_ptr<ImageBands> openBands(pdfImage &image, const OutputFormat &forma
 }
 
 // Writes the bands to path as format; false when the file cannot be written.
-bool saveBands(ImageBands &bands, const std::string &path, const ImageFileFormat &format)
+bool saveBands(ImageBands &bands, const std::string &path, const ImageFileFormat &format,
+               FileFinisher *finisher)
 {
-    ImageBandSaver saver;
+    ImageBandSaver saver(finisher);
     if (!saver.begin(path, format, bands.width(), bands.height(), 0, 0, false, bands.iccProfile()))
         return false;
     while (const Bitmap *band = bands.next()) {
@@ -160,7 +164,8 @@ bool saveBands(ImageBands &bands, const std::string &path, const ImageFileFormat
 }
 
 enum class Kind { image, fileFailure, entryEnd };
-enum class Stage { waiting, converted, named, finished };
+enum class Stage { waiting, converted, finished };
+enum class WriteFailure { none, unreadable, notWritten };
 
 // One step of the run, in listing order.
 struct Item {
@@ -173,6 +178,7 @@ struct Item {
     Stage stage = Stage::waiting;
     bool converts = false;
     std::string failure;   // set when the step failed
+    WriteFailure writeFailure = WriteFailure::none;
     std::string extension; // of the image's file
     std::string name;      // the image's output name, once handed out
     std::string columns;   // --list: the image's description
@@ -203,6 +209,23 @@ struct WorkerDocument {
     }
 };
 
+class Run;
+
+// Hands one image's written file to the run, which flushes it to disk and
+// renames it on one of its completing threads.
+class ItemFinisher : public FileFinisher
+{
+  public:
+    ItemFinisher(Run &run, size_t sequence) : run_(run), sequence_(sequence) {}
+    void take(ReplacingFile file) override;
+    bool taken() const { return taken_; }
+
+  private:
+    Run &run_;
+    size_t sequence_;
+    bool taken_ = false;
+};
+
 class Run
 {
   public:
@@ -218,6 +241,11 @@ class Run
 
     bool run()
     {
+        // As many threads complete files as write them: each mostly waits
+        // for the disk, and the disk takes concurrent flushes together.
+        std::vector<std::thread> completers;
+        for (int j = 0; j < request_.jobs && !request_.list; ++j)
+            completers.emplace_back([this] { completeFiles(); });
         std::vector<std::thread> workers;
         for (int j = 0; j < request_.jobs; ++j)
             workers.emplace_back([this] { work(); });
@@ -235,13 +263,59 @@ class Run
         }
         for (std::thread &worker : workers)
             worker.join();
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            workersDone_ = true;
+            completionReady_.notify_all();
+        }
+        for (std::thread &completer : completers)
+            completer.join();
         std::unique_lock<std::mutex> lock(mutex_);
         retire();
         reporter_.progress(counts_);
         return !failed_;
     }
 
+    // A written file of the image at sequence, to be completed.
+    void handOver(size_t sequence, ReplacingFile file)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        completions_.emplace_back(sequence, std::move(file));
+        completionReady_.notify_one();
+    }
+
   private:
+    // Completes handed-over files (flush to disk, rename) until the workers
+    // are done and none is left; the image is finished when its file is.
+    void completeFiles()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            while (completions_.empty() && !workersDone_)
+                completionReady_.wait(lock);
+            if (completions_.empty())
+                break;
+            const size_t sequence = completions_.front().first;
+            ReplacingFile file = std::move(completions_.front().second);
+            completions_.pop_front();
+            // Written files wait here for their names, which come in order as
+            // the images before them convert.
+            while (at(sequence).name.empty())
+                changed_.wait(lock);
+            const std::string name = at(sequence).name;
+            lock.unlock();
+            const bool ok = file.retarget(name) && file.complete();
+            lock.lock();
+            Item &item = at(sequence);
+            if (!ok)
+                item.writeFailure = WriteFailure::notWritten;
+            item.stage = Stage::finished;
+            --busy_;
+            advance();
+            changed_.notify_all();
+        }
+    }
+
     // Lists the images of every entry, in order, waiting while the window is full.
     void produce()
     {
@@ -393,7 +467,10 @@ class Run
         }
         const bool converts = bitmap != nullptr || bands != nullptr || nativeKind != NativeKind::None;
 
-        std::string name;
+        // The file is written before its name is known, under a temporary
+        // name in the output folder, and takes its name when it is completed:
+        // so a worker never waits for the images before its own.
+        const std::string name = folder_ + baseNameOf(entries_[copy.entry].name) + extension;
         {
             std::unique_lock<std::mutex> lock(mutex_);
             Item &item = at(sequence);
@@ -404,23 +481,19 @@ class Run
             item.columns = std::move(columns);
             advance();
             changed_.notify_all();
-            if (item.converts) {
-                while (item.stage != Stage::named)
-                    changed_.wait(lock);
-                name = item.name;
-            }
         }
 
         bool written = true;
+        ItemFinisher finisher(*this, sequence);
         if (converts && !request_.list) {
             ensureFolder(folder_);
             try {
                 if (nativeKind != NativeKind::None)
-                    written = writeNative(native, nativeKind, name);
+                    written = writeNative(native, nativeKind, name, &finisher);
                 else if (bands != nullptr)
-                    written = saveBands(*bands, name, fileFormat);
+                    written = saveBands(*bands, name, fileFormat, &finisher);
                 else
-                    written = saveImage(*bitmap, name, fileFormat);
+                    written = saveImage(*bitmap, name, fileFormat, &finisher);
             } catch (...) {
                 written = false;
             }
@@ -429,11 +502,18 @@ class Run
         bitmap.reset();
         bands.reset();
         native = NativeImage();
+        // A file handed over is finished by the thread that completes it.
+        // Every file written is handed over: one that was not cannot take
+        // its name.
+        if (finisher.taken())
+            return;
+        if (converts && !request_.list && written)
+            written = false;
 
         std::unique_lock<std::mutex> lock(mutex_);
         Item &item = at(sequence);
         if (!written)
-            item.failure = unreadable ? "image data cannot be decoded" : "cannot write " + name;
+            item.writeFailure = unreadable ? WriteFailure::unreadable : WriteFailure::notWritten;
         item.stage = Stage::finished;
         --busy_;
         advance();
@@ -476,13 +556,14 @@ class Run
                 continue;
             if (item.stage == Stage::waiting)
                 break;
-            if (item.stage == Stage::converted && item.converts) {
+            // A write may fail before the image's turn for a name comes: it
+            // keeps its number all the same.
+            if (item.converts && item.name.empty()) {
                 const std::string base = request_.outputBaseName ? *request_.outputBaseName
                                                                  : baseNameOf(entries_[item.entry].name);
                 item.name = names_.claim(folder_, base, counter_, item.extension);
                 item.number = counter_;
                 ++counter_;
-                item.stage = Stage::named;
             }
         }
         retire();
@@ -499,10 +580,15 @@ class Run
             } else if (item.kind == Kind::fileFailure) {
                 failed_ = true;
                 reporter_.failure(path + ": " + item.failure);
-            } else if (!item.failure.empty()) {
+            } else if (!item.failure.empty() || item.writeFailure != WriteFailure::none) {
                 failed_ = true;
+                std::string reason = item.failure;
+                if (item.writeFailure == WriteFailure::unreadable)
+                    reason = "image data cannot be decoded";
+                else if (item.writeFailure == WriteFailure::notWritten)
+                    reason = "cannot write " + item.name;
                 reporter_.failure(path + ": page " + std::to_string(item.page + 1) + ", image " +
-                                  std::to_string(item.index + 1) + ": " + item.failure);
+                                  std::to_string(item.index + 1) + ": " + reason);
             } else if (item.converts) {
                 ++counts_.imagesDone;
                 if (request_.list)
@@ -526,6 +612,10 @@ class Run
 
     std::mutex mutex_;
     std::condition_variable changed_;
+    std::condition_variable completionReady_;
+    // Written files waiting to be completed, with their images' sequences.
+    std::deque<std::pair<size_t, ReplacingFile>> completions_;
+    bool workersDone_ = false;
     // Steps from firstSequence_ (the oldest not yet reported) to nextSequence_.
     std::deque<Item> items_;
     size_t firstSequence_ = 0;
@@ -539,6 +629,12 @@ class Run
     OutputNames names_;
     ProgressCounts counts_;
 };
+
+void ItemFinisher::take(ReplacingFile file)
+{
+    taken_ = true;
+    run_.handOver(sequence_, std::move(file));
+}
 
 } // namespace
 

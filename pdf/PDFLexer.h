@@ -61,8 +61,10 @@ class PDFLexer : public yyFlexLexer
     // Keeps the text matched so far at the front of the token being built.
     void carryOn();
     void echoLast();
-    // Skips above this many bytes seek the input instead of reading it.
-    static constexpr int64_t kSeekAbove = int64_t{1} << 20;
+    // Skips above this many bytes seek the input instead of reading it: a
+    // seek costs about what reading one buffer does, and the stream data of
+    // images is often a few hundred kilobytes.
+    static constexpr int64_t kSeekAbove = int64_t{64} << 10;
     // Moves the input forward by up to wanted bytes (not past its end), when
     // it can seek; returns how far, and takes that from remaining.
     int64_t seekForward(int64_t wanted, int64_t &remaining);

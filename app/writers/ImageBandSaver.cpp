@@ -31,7 +31,7 @@ PngCompression bandedPng()
 
 } // namespace
 
-ImageBandSaver::ImageBandSaver() = default;
+ImageBandSaver::ImageBandSaver(FileFinisher *finisher) : finisher_(finisher) {}
 ImageBandSaver::~ImageBandSaver() = default;
 
 bool ImageBandSaver::supports(const ImageFileFormat &format)
@@ -51,7 +51,7 @@ bool ImageBandSaver::begin(const std::string &path, const ImageFileFormat &forma
                            int32_t height, int32_t xPelsPerMeter, int32_t yPelsPerMeter, bool alpha,
                            const std::vector<uint8_t> &iccProfile)
 {
-    if (writer_ || !supports(format) || width <= 0 || height <= 0 || !file_.open(path)) {
+    if (writer_ || !supports(format) || width <= 0 || height <= 0 || !file_.open(path, finisher_)) {
         failed_ = true;
         return false;
     }

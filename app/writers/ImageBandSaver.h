@@ -20,7 +20,8 @@
 class ImageBandSaver
 {
   public:
-    ImageBandSaver();
+    // With a finisher, finish hands the written file to it (see ReplacingFile).
+    explicit ImageBandSaver(FileFinisher *finisher = nullptr);
     // An unfinished file is removed; the target is left as it was.
     ~ImageBandSaver();
     ImageBandSaver(const ImageBandSaver &) = delete;
@@ -44,6 +45,7 @@ class ImageBandSaver
 
   private:
     ImageFileFormat format_;
+    FileFinisher *finisher_ = nullptr;
     ReplacingFile file_;
     std::unique_ptr<RowBandWriter> writer_;
     int32_t width_ = 0;

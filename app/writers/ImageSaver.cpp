@@ -86,7 +86,8 @@ bool isSupportedDepth(ImageFamily family, int bitsPerPixel)
     return findWriterFormat(family, bitsPerPixel) != nullptr;
 }
 
-bool saveImage(const Bitmap &bitmap, const std::string &path, const ImageFileFormat &format)
+bool saveImage(const Bitmap &bitmap, const std::string &path, const ImageFileFormat &format,
+               FileFinisher *finisher)
 {
     const OutputFormat *row = findWriterFormat(format.family, format.bitsPerPixel);
     if (row == nullptr || !isReadableBitmap(bitmap))
@@ -98,7 +99,7 @@ bool saveImage(const Bitmap &bitmap, const std::string &path, const ImageFileFor
         return false;
 
     ReplacingFile file;
-    if (!file.open(path))
+    if (!file.open(path, finisher))
         return false;
     return file.commit(writeFormat(*image, format, file.file()));
 }

@@ -7,6 +7,8 @@
 
 #include <string>
 
+class FileFinisher;
+
 // Writes bitmap to path, replacing an existing file. The bitmap may have 1, 4
 // or 8 bits with a colour table, 16 (5-5-5), 24 or 32 bits. Colours are
 // reduced to the format's depth where needed (gray images keep gray
@@ -28,7 +30,11 @@
 //   TGA  8 (gray or colour-mapped) 16 (5-5-5) 24 32 (opaque alpha)
 // Gray storage is chosen when the reduced table is all grays and the format
 // can carry them as samples.
-bool saveImage(const Bitmap &bitmap, const std::string &path, const ImageFileFormat &format);
+//
+// With a finisher, the written file goes to it to be flushed to disk and
+// renamed (see ReplacingFile), and true means it was written.
+bool saveImage(const Bitmap &bitmap, const std::string &path, const ImageFileFormat &format,
+               FileFinisher *finisher = nullptr);
 
 // Whether the family can be written at that depth.
 bool isSupportedDepth(ImageFamily family, int bitsPerPixel);

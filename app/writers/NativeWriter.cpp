@@ -211,12 +211,13 @@ std::string nativeExtension(NativeKind kind)
     return {};
 }
 
-bool writeNative(const NativeImage &image, NativeKind kind, const std::string &path)
+bool writeNative(const NativeImage &image, NativeKind kind, const std::string &path,
+                 FileFinisher *finisher)
 {
     if (kind == NativeKind::None || chooseNative(image) != kind)
         return false;
     ReplacingFile out;
-    if (!out.open(path))
+    if (!out.open(path, finisher))
         return false;
     bool ok = false;
     switch (kind) {

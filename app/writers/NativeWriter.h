@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+class FileFinisher;
+
 enum class NativeKind {
     None,               // no lossless native form: write the decoded image instead
     Jpeg,               // .jpg, the stored bytes
@@ -66,5 +68,7 @@ std::string nativeExtension(NativeKind kind);
 // into place). False, with no file left, when the data does not fit the
 // form after all (for example a JBIG2 stream whose segments cannot be read,
 // or CCITT options a TIFF reader cannot follow): the caller then writes the
-// decoded image instead.
-bool writeNative(const NativeImage &image, NativeKind kind, const std::string &path);
+// decoded image instead. With a finisher, the written file goes to it to be
+// flushed to disk and renamed (see ReplacingFile).
+bool writeNative(const NativeImage &image, NativeKind kind, const std::string &path,
+                 FileFinisher *finisher = nullptr);

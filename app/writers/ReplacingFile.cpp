@@ -1,9 +1,14 @@
 #include "app/writers/ReplacingFile.h"
 
+#include "app/writers/FileFinisher.h"
+
+#include <fcntl.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace
@@ -35,7 +40,35 @@ ReplacingFile::~ReplacingFile()
     abandon();
 }
 
-bool ReplacingFile::open(const std::string &path)
+ReplacingFile::ReplacingFile(ReplacingFile &&other) noexcept
+    : target_(std::move(other.target_)), temporary_(std::move(other.temporary_)), file_(other.file_),
+      fd_(other.fd_), mode_(other.mode_), finisher_(other.finisher_)
+{
+    other.temporary_.clear();
+    other.file_ = nullptr;
+    other.fd_ = -1;
+    other.finisher_ = nullptr;
+}
+
+ReplacingFile &ReplacingFile::operator=(ReplacingFile &&other) noexcept
+{
+    if (this != &other) {
+        abandon();
+        target_ = std::move(other.target_);
+        temporary_ = std::move(other.temporary_);
+        file_ = other.file_;
+        fd_ = other.fd_;
+        mode_ = other.mode_;
+        finisher_ = other.finisher_;
+        other.temporary_.clear();
+        other.file_ = nullptr;
+        other.fd_ = -1;
+        other.finisher_ = nullptr;
+    }
+    return *this;
+}
+
+bool ReplacingFile::open(const std::string &path, FileFinisher *finisher)
 {
     if (file_ != nullptr)
         return false;
@@ -67,6 +100,7 @@ bool ReplacingFile::open(const std::string &path)
     }
     fd_ = fd;
     target_ = path;
+    finisher_ = finisher;
     return true;
 }
 
@@ -76,6 +110,35 @@ bool ReplacingFile::commit(bool ok)
         return false;
     ok = std::fflush(file_) == 0 && ok;
     ok = std::ferror(file_) == 0 && ok;
+    if (!ok) {
+        abandon();
+        return false;
+    }
+    if (finisher_ == nullptr)
+        return complete();
+    // Starts writing the data out now, so that the flush in complete() has
+    // less to wait for. Only a hint: complete() still flushes everything.
+    ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+    FileFinisher *finisher = finisher_;
+    finisher_ = nullptr;
+    finisher->take(std::move(*this));
+    return true;
+}
+
+bool ReplacingFile::retarget(const std::string &path)
+{
+    if (file_ == nullptr || !std::filesystem::path(path).has_filename())
+        return false;
+    target_ = path;
+    mode_ = modeFor(path);
+    return true;
+}
+
+bool ReplacingFile::complete()
+{
+    if (file_ == nullptr)
+        return false;
+    bool ok = std::fflush(file_) == 0;
     ok = ::fsync(fd_) == 0 && ok; // on disk before it takes the target's name
     ok = ::fchmod(fd_, static_cast<mode_t>(mode_)) == 0 && ok;
     ok = std::fclose(file_) == 0 && ok;

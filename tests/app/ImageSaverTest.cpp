@@ -1,6 +1,8 @@
 #include "app/writers/ImageSaver.h"
 
 #include "app/writers/BitmapConvert.h"
+#include "app/writers/FileFinisher.h"
+#include "app/writers/ReplacingFile.h"
 
 #include "support/TempDir.h"
 
@@ -631,6 +633,42 @@ TEST(ImageSaverTest, ReplacesAnExistingFileKeepingItsPermissions)
     const std::string longest = std::string(251, 'n') + ".bmp";
     EXPECT_TRUE(saveImage(*smallColour(), dir.file(longest), ImageFileFormat{ImageFamily::BMP, 24, 100}));
     EXPECT_EQ(listing(dir.path()), (std::vector<std::string>{longest, "pic.bmp"}));
+}
+
+// Keeps the files handed to it, for the test to complete or drop.
+class KeepingFinisher : public FileFinisher
+{
+  public:
+    void take(ReplacingFile file) override { files.push_back(std::move(file)); }
+    std::vector<ReplacingFile> files;
+};
+
+// A file handed to a finisher takes its name only when it is completed, and
+// one dropped before that leaves the old file as it was and nothing else.
+TEST(ImageSaverTest, HandedOverFilesTakeTheirNamesWhenCompleted)
+{
+    TempDir dir;
+    const std::string first = dir.file("first.bmp");
+    const std::string second = dir.file("second.bmp");
+    std::ofstream(second) << "old contents";
+    KeepingFinisher finisher;
+    const ImageFileFormat bmp{ImageFamily::BMP, 24, 100};
+    ASSERT_TRUE(saveImage(*smallColour(), first, bmp, &finisher));
+    ASSERT_TRUE(saveImage(*smallColour(), second, bmp, &finisher));
+    ASSERT_EQ(finisher.files.size(), 2U);
+    EXPECT_FALSE(std::filesystem::exists(first));
+    EXPECT_EQ(readFile(second), "old contents");
+
+    EXPECT_TRUE(finisher.files[0].complete());
+    EXPECT_EQ(readFile(first).substr(0, 2), "BM");
+    EXPECT_FALSE(finisher.files[0].complete()) << "a file completes once";
+    finisher.files.clear();
+    EXPECT_EQ(readFile(second), "old contents");
+    EXPECT_EQ(listing(dir.path()), (std::vector<std::string>{"first.bmp", "second.bmp"}));
+
+    // A write that fails is not handed over.
+    EXPECT_FALSE(saveImage(*smallColour(70000, 1), second, ImageFileFormat{ImageFamily::TGA, 24, 100}, &finisher));
+    EXPECT_TRUE(finisher.files.empty());
 }
 
 TEST(ImageSaverTest, RefusesMalformedBitmaps)
