@@ -177,7 +177,7 @@ struct Item {
     int number = 0; // the image's number, once handed out
     Stage stage = Stage::waiting;
     bool converts = false;
-    std::string failure;   // set when the step failed
+    std::string failure; // set when the step failed
     WriteFailure writeFailure = WriteFailure::none;
     std::string extension; // of the image's file
     std::string name;      // the image's output name, once handed out

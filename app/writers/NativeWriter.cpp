@@ -211,8 +211,7 @@ std::string nativeExtension(NativeKind kind)
     return {};
 }
 
-bool writeNative(const NativeImage &image, NativeKind kind, const std::string &path,
-                 FileFinisher *finisher)
+bool writeNative(const NativeImage &image, NativeKind kind, const std::string &path, FileFinisher *finisher)
 {
     if (kind == NativeKind::None || chooseNative(image) != kind)
         return false;

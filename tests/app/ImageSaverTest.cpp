@@ -667,7 +667,8 @@ TEST(ImageSaverTest, HandedOverFilesTakeTheirNamesWhenCompleted)
     EXPECT_EQ(listing(dir.path()), (std::vector<std::string>{"first.bmp", "second.bmp"}));
 
     // A write that fails is not handed over.
-    EXPECT_FALSE(saveImage(*smallColour(70000, 1), second, ImageFileFormat{ImageFamily::TGA, 24, 100}, &finisher));
+    EXPECT_FALSE(
+        saveImage(*smallColour(70000, 1), second, ImageFileFormat{ImageFamily::TGA, 24, 100}, &finisher));
     EXPECT_TRUE(finisher.files.empty());
 }
 
