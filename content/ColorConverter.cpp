@@ -101,8 +101,7 @@ void multiply(const double *matrix, const double *in, double *out)
 
 // The largest magnitude a white point coordinate or an entry of a primaries
 // matrix takes, and the largest gamma, in colorimetric data. Beyond them a
-// value is not one (the object scanner reads a number written .41239 as
-// 41239).
+// value is not one.
 constexpr double largestCieValue = 2.0;
 constexpr double largestGamma = 10.0;
 
@@ -397,34 +396,26 @@ void ColorConverter::convert(const double *values, uint8_t *out)
         out[2] = subtract(y, k);
         return;
     }
-    case Family::Lab: {
-        // CIE L*a*b* to XYZ relative to the space's white point, then sRGB.
-        const double fy = (values[0] + 16.0) / 116.0;
-        const double fx = fy + values[1] / 500.0;
-        const double fz = fy - values[2] / 200.0;
-        const double xyz[3] = {labInverse(fx) * white[0], labInverse(fy) * white[1],
-                               labInverse(fz) * white[2]};
-        double linear[3];
-        xyzToLinearSrgb(xyz, linear);
-        for (int i = 0; i < 3; ++i)
-            out[i] = toByte(srgbEncode(linear[i]));
-        return;
-    }
-    case Family::CalGray: {
-        // The luminance Y = A^gamma; the white point's colour is sRGB's white,
-        // so the result is sRGB's gray of that luminance.
-        const double a = std::clamp(values[0], 0.0, 1.0);
-        out[0] = toByte(srgbEncode(std::pow(a, gamma[0])));
-        return;
-    }
+    case Family::Lab:
+    case Family::CalGray:
     case Family::CalRgb: {
-        double components[3], xyz[3], linear[3];
-        for (int i = 0; i < 3; ++i)
-            components[i] = std::pow(std::clamp(values[i], 0.0, 1.0), gamma[i]);
-        multiply(toXyz, components, xyz);
-        xyzToLinearSrgb(xyz, linear);
-        for (int i = 0; i < 3; ++i)
-            out[i] = toByte(srgbEncode(linear[i]));
+        constexpr size_t slots = 4096;
+        if (cieMemo.empty())
+            cieMemo.resize(slots);
+        const size_t count = family_ == Family::CalGray ? 1 : 3;
+        uint64_t key = 0;
+        for (size_t i = 0; i < count; ++i) {
+            uint64_t bits = 0;
+            std::memcpy(&bits, &values[i], sizeof bits);
+            key = (key ^ bits) * 0x9E3779B97F4A7C15ULL;
+        }
+        CieSlot &slot = cieMemo[static_cast<size_t>(key >> 52) & (slots - 1)];
+        if (!slot.used || std::memcmp(slot.values, values, count * sizeof(double)) != 0) {
+            convertCie(values, slot.out);
+            std::memcpy(slot.values, values, count * sizeof(double));
+            slot.used = true;
+        }
+        std::memcpy(out, slot.out, count == 1 ? 1 : 3);
         return;
     }
     case Family::Tint: {
@@ -459,4 +450,60 @@ void ColorConverter::convert(const double *values, uint8_t *out)
         return;
     }
     }
+}
+
+void ColorConverter::convertCie(const double *values, uint8_t *out)
+{
+    switch (family_) {
+    case Family::Lab: {
+        // CIE L*a*b* to XYZ relative to the space's white point, then sRGB.
+        const double fy = (values[0] + 16.0) / 116.0;
+        const double fx = fy + values[1] / 500.0;
+        const double fz = fy - values[2] / 200.0;
+        const double xyz[3] = {labInverse(fx) * white[0], labInverse(fy) * white[1],
+                               labInverse(fz) * white[2]};
+        double linear[3];
+        xyzToLinearSrgb(xyz, linear);
+        for (int i = 0; i < 3; ++i)
+            out[i] = toByte(srgbEncode(linear[i]));
+        return;
+    }
+    case Family::CalGray: {
+        // The luminance Y = A^gamma; the white point's colour is sRGB's white,
+        // so the result is sRGB's gray of that luminance.
+        const double a = std::clamp(values[0], 0.0, 1.0);
+        out[0] = toByte(srgbEncode(gammaPower(0, a)));
+        return;
+    }
+    case Family::CalRgb: {
+        double components[3], xyz[3], linear[3];
+        for (int i = 0; i < 3; ++i)
+            components[i] = gammaPower(i, std::clamp(values[i], 0.0, 1.0));
+        multiply(toXyz, components, xyz);
+        xyzToLinearSrgb(xyz, linear);
+        for (int i = 0; i < 3; ++i)
+            out[i] = toByte(srgbEncode(linear[i]));
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+double ColorConverter::gammaPower(int component, double value)
+{
+    constexpr size_t slots = 1024;
+    if (powerMemo.empty())
+        powerMemo.resize(3 * slots);
+    uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    const size_t at = static_cast<size_t>(component) * slots +
+                      (static_cast<size_t>((bits * 0x9E3779B97F4A7C15ULL) >> 54) & (slots - 1));
+    PowerSlot &slot = powerMemo[at];
+    if (!slot.used || std::memcmp(&slot.value, &value, sizeof value) != 0) {
+        slot.value = value;
+        slot.power = std::pow(value, gamma[component]);
+        slot.used = true;
+    }
+    return slot.power;
 }

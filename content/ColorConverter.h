@@ -68,6 +68,11 @@ class ColorConverter
     bool readCieParameters(PDFXFile *file, PDFXObject *params);
     // CIE XYZ relative to the white point to linear sRGB (D65), clamped to 0..1.
     void xyzToLinearSrgb(const double *xyz, double *linear) const;
+    // Lab, CalGray and CalRGB values to output bytes, computed afresh.
+    void convertCie(const double *values, uint8_t *out);
+    // A component raised to its gamma, remembered by value: image samples
+    // take few distinct values.
+    double gammaPower(int component, double value);
 
     Family family_;
     int inputs;
@@ -86,6 +91,22 @@ class ColorConverter
     PDFXObject *transform = nullptr;
     std::unique_ptr<ColorConverter> alternate_;
     std::unordered_map<std::string, std::vector<uint8_t>> tintCache;
+    // Lab, CalGray, CalRGB: recent conversions and powers, by the exact
+    // values they were made of (slots chosen by the values' bits), so that
+    // repeated colours and component values skip the power functions and the
+    // result is the same as computed afresh.
+    struct CieSlot {
+        double values[3] = {};
+        uint8_t out[3] = {};
+        bool used = false;
+    };
+    struct PowerSlot {
+        double value = 0;
+        double power = 0;
+        bool used = false;
+    };
+    std::vector<CieSlot> cieMemo;
+    std::vector<PowerSlot> powerMemo;
     // Indexed.
     std::unique_ptr<ColorConverter> base_;
     int32_t hival = 0;

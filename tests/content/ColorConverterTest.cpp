@@ -217,3 +217,41 @@ TEST(ColorConverterTest, IndexedAndIccBasedSpaces)
 }
 
 } // namespace
+
+// Converters remember recent colours: more distinct colours than they keep,
+// met again in another order, give what a fresh converter gives.
+TEST(ColorConverterTest, RememberedCieColoursMatchFreshOnes)
+{
+    pv::Document doc;
+    std::unique_ptr<PDFXObject> spaces[] = {
+        std::unique_ptr<PDFXObject>(
+            arr({name("/CalRGB"), dict({{"/WhitePoint", nums({0.9505, 1, 1.089})},
+                                        {"/Gamma", nums({1.8, 2.2, 1.0})},
+                                        {"/Matrix", nums({0.4497, 0.2446, 0.0252, 0.3163, 0.672, 0.1412,
+                                                          0.1845, 0.0833, 0.9227})}})})),
+        std::unique_ptr<PDFXObject>(arr(
+            {name("/CalGray"), dict({{"/WhitePoint", nums({0.9642, 1, 0.8249})}, {"/Gamma", num(1.8)}})})),
+        std::unique_ptr<PDFXObject>(arr({name("/Lab"), dict({{"/WhitePoint", nums({0.9642, 1, 0.8249})}})}))};
+    for (const auto &space : spaces) {
+        auto remembering = ColorConverter::create(&doc, space.get());
+        ASSERT_NE(remembering, nullptr);
+        const bool lab = remembering->family() == ColorConverter::Family::Lab;
+        std::vector<std::vector<double>> colours;
+        for (int i = 0; i < 20000; ++i) {
+            const double a = (i * 37 % 256) / 255.0, b = (i * 101 % 256) / 255.0, c = (i % 97) / 96.0;
+            colours.push_back(lab ? std::vector<double>{a * 100, b * 200 - 100, c * 200 - 100}
+                                  : std::vector<double>{a, b, c});
+        }
+        colours.push_back({-0.0, 0.0, -0.0});
+        colours.push_back({0.0, -0.0, 0.0});
+        std::vector<std::vector<int>> first;
+        for (const auto &colour : colours)
+            first.push_back(convert(*remembering, colour));
+        for (size_t i = colours.size(); i-- > 0;)
+            ASSERT_EQ(convert(*remembering, colours[i]), first[i]) << i;
+        for (size_t i = 0; i < colours.size(); i += 997) {
+            auto fresh = ColorConverter::create(&doc, space.get());
+            EXPECT_EQ(convert(*fresh, colours[i]), first[i]) << i;
+        }
+    }
+}
