@@ -253,13 +253,13 @@ class Run
         {
             std::unique_lock<std::mutex> lock(mutex_);
             producerDone_ = true;
-            changed_.notify_all();
+            itemsReady_.notify_all();
             while (!items_.empty() && !(stop_ && busy_ == 0)) {
                 changed_.wait_for(lock, std::chrono::milliseconds(100));
                 reporter_.progress(counts_);
             }
             // Workers idle after a stop wait for this.
-            changed_.notify_all();
+            itemsReady_.notify_all();
         }
         for (std::thread &worker : workers)
             worker.join();
@@ -300,8 +300,10 @@ class Run
             completions_.pop_front();
             // Written files wait here for their names, which come in order as
             // the images before them convert.
+            ++nameWaiters_;
             while (at(sequence).name.empty())
-                changed_.wait(lock);
+                named_.wait(lock);
+            --nameWaiters_;
             const std::string name = at(sequence).name;
             lock.unlock();
             const bool ok = file.retarget(name) && file.complete();
@@ -379,12 +381,14 @@ class Run
             changed_.wait_for(lock, std::chrono::milliseconds(100));
             reporter_.progress(counts_);
         }
-        if (item.kind != Kind::image)
+        const bool image = item.kind == Kind::image;
+        if (!image)
             item.stage = Stage::finished;
         items_.push_back(std::move(item));
         ++nextSequence_;
         advance();
-        changed_.notify_all();
+        if (image)
+            itemsReady_.notify_one();
     }
 
     Item &at(size_t sequence) { return items_[sequence - firstSequence_]; }
@@ -402,7 +406,7 @@ class Run
                         ++takeCursor_;
                     if (stop_ || takeCursor_ < nextSequence_ || producerDone_)
                         break;
-                    changed_.wait(lock);
+                    itemsReady_.wait(lock);
                 }
                 if (stop_ || takeCursor_ == nextSequence_)
                     break;
@@ -545,6 +549,7 @@ class Run
     // in order, then reports the finished steps in order.
     void advance()
     {
+        bool named = false;
         for (; nameCursor_ < nextSequence_; ++nameCursor_) {
             Item &item = at(nameCursor_);
             if (item.kind == Kind::entryEnd) {
@@ -564,8 +569,11 @@ class Run
                 item.name = names_.claim(folder_, base, counter_, item.extension);
                 item.number = counter_;
                 ++counter_;
+                named = true;
             }
         }
+        if (named && nameWaiters_ > 0)
+            named_.notify_all();
         retire();
     }
 
@@ -611,8 +619,15 @@ class Run
     const size_t window_;
 
     std::mutex mutex_;
+    // The producer and the run's own thread wait on changed_, idle workers
+    // on itemsReady_, completing threads for handed-over files on
+    // completionReady_ and for their files' names on named_: each change
+    // wakes only those it concerns.
     std::condition_variable changed_;
+    std::condition_variable itemsReady_;
     std::condition_variable completionReady_;
+    std::condition_variable named_;
+    size_t nameWaiters_ = 0;
     // Written files waiting to be completed, with their images' sequences.
     std::deque<std::pair<size_t, ReplacingFile>> completions_;
     bool workersDone_ = false;
