@@ -8,8 +8,9 @@
 # memory (/usr/bin/time %M), how many times faster than pdfimages -png and
 # than mutool extract it is, and for vextrel at more than one job how many
 # times faster than the same format at --jobs 1. With eatmydata installed,
-# two more lines run PNG24 at --jobs 1 and N with fsync made a no-op: what
-# flushing every file to disk before it takes its name costs.
+# more lines run PNG24 at each job count with fsync made a no-op: what
+# flushing every file to disk before it takes its name costs. Last, how many
+# flushed files a second the disk takes by itself (bench/fsync_rate.py).
 #   bench/batch_vs_others.sh [N]   (N defaults to the usable cores)
 #   BENCH_DIR=folder REPEAT=3 BUILD_DIR=build-rel bench/batch_vs_others.sh 8
 set -euo pipefail
@@ -80,8 +81,11 @@ for set in stress folder large; do
   for n in "${counts[@]}"; do vex "$n" PNG24; done
   ((jobs > 1)) && vex "$jobs" NATIVE
   if command -v eatmydata >/dev/null; then
-    for n in 1 "$jobs"; do
+    for n in 1 "${counts[@]}"; do
       run "vextrel --jobs $n PNG24 without fsync" "eatmydata \"$vextrel\" --quiet --jobs $n \"\$1\" PNG24 ./" "$input"
     done
   fi
 done
+# What the disk itself takes: files flushed and renamed a second, by threads.
+echo "the disk under $work, 800 files flushed and renamed:"
+python3 bench/fsync_rate.py "$work" 800 | sed 's/^/  /'
