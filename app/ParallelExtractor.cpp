@@ -25,6 +25,8 @@
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -177,6 +179,7 @@ struct Item {
     int number = 0; // the image's number, once handed out
     Stage stage = Stage::waiting;
     bool converts = false;
+    bool taken = false;  // by a worker
     std::string failure; // set when the step failed
     WriteFailure writeFailure = WriteFailure::none;
     std::string extension; // of the image's file
@@ -192,11 +195,12 @@ Item makeItem(Kind kind, size_t entry)
     return item;
 }
 
-// A worker's own document and the page it works on.
+// A document of one entry, with the page last worked on: held by a worker,
+// or idle in its entry's pool for the next worker on that entry.
 struct WorkerDocument {
-    pdfDocument document;
+    std::unique_ptr<pdfDocument> document; // null until opened
     size_t entry = SIZE_MAX;
-    bool open = false;
+    bool open = false; // opened and unlocked
     int32_t pageIndex = -1;
     pdfPage *page = nullptr;
 
@@ -208,6 +212,24 @@ struct WorkerDocument {
         pageIndex = -1;
     }
 };
+
+// The documents of one entry that workers hold or that wait, idle, in its
+// pool. A document holds every object of its file, and opening a large one
+// costs more time and memory than converting an image: an entry whose file
+// took long to open gets one more document only when it has listed images
+// enough for it, so a long text with few images is read by one or two
+// documents, not by every worker.
+struct EntryDocuments {
+    std::vector<WorkerDocument> idle;
+    int opened = 0;         // held by workers or idle
+    int images = 0;         // listed so far
+    double openSeconds = 0; // how long the listing's open took
+};
+
+// Files that open faster than this may be open in every worker.
+constexpr double quickOpenSeconds = 0.01;
+// Otherwise: images an entry lists for each document it may have open.
+constexpr int imagesPerDocument = 8;
 
 class Run;
 
@@ -331,10 +353,17 @@ class Run
     void listImages(size_t e)
     {
         const std::string path = request_.inputFolder + entries_[e].name;
-        pdfDocument document;
+        auto opened = std::make_unique<pdfDocument>();
+        pdfDocument &document = *opened;
+        const auto start = std::chrono::steady_clock::now();
         if (document.open(path.c_str(), request_.password) != 0) {
             push(fileFailure(e, describeOpenFailure(document.failure())));
             return;
+        }
+        {
+            const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+            std::unique_lock<std::mutex> lock(mutex_);
+            documents_[e].openSeconds = took.count();
         }
         if (document.isLocked()) {
             push(fileFailure(e, request_.password.empty() ? "locked without a password" : "wrong password"));
@@ -364,7 +393,23 @@ class Run
             }
         } catch (...) {
             push(fileFailure(e, "damaged beyond repair"));
+            return;
         }
+        // The listing's document serves the entry's images too, unless the
+        // workers already hold as many as the entry may have.
+        WorkerDocument listing;
+        listing.document = std::move(opened);
+        listing.entry = e;
+        listing.open = true;
+        std::unique_lock<std::mutex> lock(mutex_);
+        EntryDocuments &pool = documents_[e];
+        if (pool.images > 0 && pool.opened < documentLimit(pool)) {
+            pool.idle.push_back(std::move(listing));
+            ++pool.opened;
+            itemsReady_.notify_all();
+            return;
+        }
+        lock.unlock();
     }
 
     static Item fileFailure(size_t e, std::string reason)
@@ -384,39 +429,111 @@ class Run
         const bool image = item.kind == Kind::image;
         if (!image)
             item.stage = Stage::finished;
+        else
+            ++documents_[item.entry].images;
         items_.push_back(std::move(item));
         ++nextSequence_;
         advance();
+        // Every idle worker looks: which may take the image depends on the
+        // documents each one holds.
         if (image)
-            itemsReady_.notify_one();
+            itemsReady_.notify_all();
     }
 
     Item &at(size_t sequence) { return items_[sequence - firstSequence_]; }
 
+    // How many documents the entry may have open at once.
+    int documentLimit(const EntryDocuments &pool) const
+    {
+        const int jobs = std::max(1, request_.jobs);
+        if (pool.openSeconds < quickOpenSeconds)
+            return jobs;
+        return std::clamp(pool.images / imagesPerDocument, 1, jobs);
+    }
+
+    // The first image not yet taken that a worker holding a document of
+    // entry may take: one of its own entry, or of an entry with an idle
+    // document or room for one more. SIZE_MAX when there is none.
+    size_t takeable(size_t entry)
+    {
+        for (size_t s = takeCursor_; s < nextSequence_; ++s) {
+            const Item &item = at(s);
+            if (item.kind != Kind::image || item.taken)
+                continue;
+            if (item.entry == entry)
+                return s;
+            const EntryDocuments &pool = documents_[item.entry];
+            if (!pool.idle.empty() || pool.opened < documentLimit(pool))
+                return s;
+        }
+        return SIZE_MAX;
+    }
+
+    // Takes a document of entry for own, from its pool or to be opened, and
+    // puts the one own held back in its pool (or with the documents to
+    // close, when its entry is done). Called with the lock held.
+    void switchDocument(WorkerDocument &own, size_t entry, std::vector<WorkerDocument> &closing)
+    {
+        if (own.document != nullptr) {
+            own.leavePage();
+            const auto pool = documents_.find(own.entry);
+            if (pool != documents_.end()) {
+                pool->second.idle.push_back(std::move(own));
+                itemsReady_.notify_all();
+            } else {
+                closing.push_back(std::move(own));
+            }
+        }
+        own = WorkerDocument();
+        own.entry = entry;
+        EntryDocuments &pool = documents_[entry];
+        if (!pool.idle.empty()) {
+            own = std::move(pool.idle.back());
+            pool.idle.pop_back();
+        } else {
+            ++pool.opened;
+        }
+    }
+
     void work()
     {
         WorkerDocument own;
+        std::vector<WorkerDocument> closing;
         for (;;) {
-            size_t sequence = 0;
+            size_t sequence = SIZE_MAX;
             {
                 std::unique_lock<std::mutex> lock(mutex_);
                 for (;;) {
                     takeCursor_ = std::max(takeCursor_, firstSequence_);
-                    while (takeCursor_ < nextSequence_ && at(takeCursor_).kind != Kind::image)
+                    while (takeCursor_ < nextSequence_ &&
+                           (at(takeCursor_).kind != Kind::image || at(takeCursor_).taken))
                         ++takeCursor_;
-                    if (stop_ || takeCursor_ < nextSequence_ || producerDone_)
+                    if (stop_)
+                        break;
+                    sequence = takeable(own.document != nullptr ? own.entry : SIZE_MAX);
+                    if (sequence != SIZE_MAX || (producerDone_ && takeCursor_ == nextSequence_))
                         break;
                     itemsReady_.wait(lock);
                 }
-                if (stop_ || takeCursor_ == nextSequence_)
+                if (stop_ || sequence == SIZE_MAX)
                     break;
-                sequence = takeCursor_++;
+                Item &item = at(sequence);
+                item.taken = true;
                 ++busy_;
+                if (own.document == nullptr || own.entry != item.entry)
+                    switchDocument(own, item.entry, closing);
+                closing.insert(closing.end(), std::make_move_iterator(retiredDocuments_.begin()),
+                               std::make_move_iterator(retiredDocuments_.end()));
+                retiredDocuments_.clear();
             }
+            // Documents are closed outside the lock: freeing a large one takes time.
+            closing.clear();
             process(own, sequence);
         }
         own.leavePage();
         std::unique_lock<std::mutex> lock(mutex_);
+        // Another worker may now take the images this one left.
+        itemsReady_.notify_all();
         changed_.notify_all();
     }
 
@@ -527,11 +644,10 @@ class Run
     // The image an item names, in the worker's own document.
     pdfImage *findImage(WorkerDocument &own, const Item &item, std::string &failure)
     {
-        if (own.entry != item.entry) {
-            own.leavePage();
+        if (own.document == nullptr) {
             const std::string path = request_.inputFolder + entries_[item.entry].name;
-            own.open = own.document.open(path.c_str(), request_.password) == 0 && !own.document.isLocked();
-            own.entry = item.entry;
+            own.document = std::make_unique<pdfDocument>();
+            own.open = own.document->open(path.c_str(), request_.password) == 0 && !own.document->isLocked();
         }
         if (!own.open) {
             failure = "file changed while it was read";
@@ -539,7 +655,7 @@ class Run
         }
         if (own.pageIndex != item.page) {
             own.leavePage();
-            own.page = own.document.getPage(item.page);
+            own.page = own.document->getPage(item.page);
             own.pageIndex = item.page;
         }
         return own.page != nullptr ? own.page->getImage(item.index) : nullptr;
@@ -585,6 +701,13 @@ class Run
             const std::string path = request_.inputFolder + file;
             if (item.kind == Kind::entryEnd) {
                 ++counts_.filesDone;
+                // Every image of the entry is done: its idle documents go.
+                const auto pool = documents_.find(item.entry);
+                if (pool != documents_.end()) {
+                    for (WorkerDocument &idle : pool->second.idle)
+                        retiredDocuments_.push_back(std::move(idle));
+                    documents_.erase(pool);
+                }
             } else if (item.kind == Kind::fileFailure) {
                 failed_ = true;
                 reporter_.failure(path + ": " + item.failure);
@@ -631,6 +754,10 @@ class Run
     // Written files waiting to be completed, with their images' sequences.
     std::deque<std::pair<size_t, ReplacingFile>> completions_;
     bool workersDone_ = false;
+    // The documents of the entries in the window, and those of entries done,
+    // to be closed by a worker outside the lock.
+    std::map<size_t, EntryDocuments> documents_;
+    std::vector<WorkerDocument> retiredDocuments_;
     // Steps from firstSequence_ (the oldest not yet reported) to nextSequence_.
     std::deque<Item> items_;
     size_t firstSequence_ = 0;

@@ -1,10 +1,13 @@
 // ParallelExtractor: the work of a batch run spread over several threads.
 // The calling thread opens each file and lists its images in order; worker
-// threads, each with a document of its own (the reader keeps state per
-// document, so nothing is shared), decode and convert the images and write
-// them: band by band where the data and the format allow (ImageBands into
-// ImageBandSaver), so that a worker holds a few rows of an image rather than
-// all of it. Because an image takes a number only when it converts, numbers and
+// threads decode and convert the images and write them, each with a
+// document of its own at a time (the reader keeps state per document, so
+// nothing is shared). Documents are handed from the listing to the workers
+// and between workers on the same file, and a file that is slow to open
+// (and so large in memory) has only as many open as its images call for.
+// Images are written band by band where the data and the format allow
+// (ImageBands into ImageBandSaver), so that a worker holds a few rows of an
+// image rather than all of it. Because an image takes a number only when it converts, numbers and
 // names are handed out in order as conversions finish, and results are
 // reported in order, so the files written, their names and the messages are
 // those of a run with one worker. A worker writes its file under a temporary
