@@ -223,6 +223,8 @@ struct EntryDocuments {
     std::vector<WorkerDocument> idle;
     int opened = 0;         // held by workers or idle
     int images = 0;         // listed so far
+    int waiting = 0;        // listed and not yet taken
+    bool listing = true;    // more images may come
     double openSeconds = 0; // how long the listing's open took
 };
 
@@ -346,6 +348,13 @@ class Run
         for (size_t e = 0; e < entries_.size() && !stop_; ++e) {
             if (!entries_[e].skipped)
                 listImages(e);
+            std::unique_lock<std::mutex> lock(mutex_);
+            const auto pool = documents_.find(e);
+            if (pool != documents_.end()) {
+                pool->second.listing = false;
+                dropUnneeded(pool->second);
+            }
+            lock.unlock();
             push(makeItem(Kind::entryEnd, e));
         }
     }
@@ -403,7 +412,7 @@ class Run
         listing.open = true;
         std::unique_lock<std::mutex> lock(mutex_);
         EntryDocuments &pool = documents_[e];
-        if (pool.images > 0 && pool.opened < documentLimit(pool)) {
+        if (pool.waiting > 0 && pool.opened < documentLimit(pool)) {
             pool.idle.push_back(std::move(listing));
             ++pool.opened;
             itemsReady_.notify_all();
@@ -429,8 +438,11 @@ class Run
         const bool image = item.kind == Kind::image;
         if (!image)
             item.stage = Stage::finished;
-        else
-            ++documents_[item.entry].images;
+        else {
+            EntryDocuments &pool = documents_[item.entry];
+            ++pool.images;
+            ++pool.waiting;
+        }
         items_.push_back(std::move(item));
         ++nextSequence_;
         advance();
@@ -441,6 +453,17 @@ class Run
     }
 
     Item &at(size_t sequence) { return items_[sequence - firstSequence_]; }
+
+    // Once an entry has no image left to take, its idle documents serve no
+    // one: they are closed (by a worker, outside the lock).
+    void dropUnneeded(EntryDocuments &pool)
+    {
+        if (pool.waiting > 0 || pool.listing)
+            return;
+        for (WorkerDocument &idle : pool.idle)
+            retiredDocuments_.push_back(std::move(idle));
+        pool.idle.clear();
+    }
 
     // How many documents the entry may have open at once.
     int documentLimit(const EntryDocuments &pool) const
@@ -477,10 +500,12 @@ class Run
         if (own.document != nullptr) {
             own.leavePage();
             const auto pool = documents_.find(own.entry);
-            if (pool != documents_.end()) {
+            if (pool != documents_.end() && (pool->second.waiting > 0 || pool->second.listing)) {
                 pool->second.idle.push_back(std::move(own));
                 itemsReady_.notify_all();
             } else {
+                if (pool != documents_.end())
+                    --pool->second.opened;
                 closing.push_back(std::move(own));
             }
         }
@@ -522,6 +547,9 @@ class Run
                 ++busy_;
                 if (own.document == nullptr || own.entry != item.entry)
                     switchDocument(own, item.entry, closing);
+                EntryDocuments &pool = documents_[item.entry];
+                --pool.waiting;
+                dropUnneeded(pool);
                 closing.insert(closing.end(), std::make_move_iterator(retiredDocuments_.begin()),
                                std::make_move_iterator(retiredDocuments_.end()));
                 retiredDocuments_.clear();
@@ -529,6 +557,19 @@ class Run
             // Documents are closed outside the lock: freeing a large one takes time.
             closing.clear();
             process(own, sequence);
+            // The document of an entry with no image left to take is closed
+            // now rather than held while this worker waits for more.
+            std::unique_lock<std::mutex> lock(mutex_);
+            const auto pool = documents_.find(own.entry);
+            if (pool == documents_.end() || (pool->second.waiting == 0 && !pool->second.listing)) {
+                if (pool != documents_.end())
+                    --pool->second.opened;
+                own.leavePage();
+                closing.push_back(std::move(own));
+                own = WorkerDocument();
+            }
+            lock.unlock();
+            closing.clear();
         }
         own.leavePage();
         std::unique_lock<std::mutex> lock(mutex_);
