@@ -96,20 +96,34 @@ bool storedBytesReadable(pdfImage &image)
     return image.getEncodedData(bytes, filters);
 }
 
+// Decoded CMYK samples up to this size are read into memory in one pass;
+// larger ones are read twice as they are decoded, once to see that they are
+// all there and once into the file, so that they are never whole in memory.
+constexpr uint64_t heldCmykBytes = uint64_t(4) << 20;
+
 // The decoded samples of an 8-bit CMYK image through lossless filters, for
-// a CMYK TIFF. Data that decodes as it is read is read through once to see
-// that it holds every row (as the whole decoding would find), and is then
-// handed over as a fresh source, so that it is never whole in memory; other
-// data is decoded whole. False when the stored bytes cannot be read.
+// a CMYK TIFF: when the data decodes as it is read, held (up to
+// heldCmykBytes) or handed over as a source once a first pass has found
+// them all there (as the whole decoding would find); otherwise decoded
+// whole. False when the stored bytes cannot be read.
 bool readCmykSamples(pdfImage &image, NativeImage &native)
 {
     const uint64_t size = static_cast<uint64_t>(native.width) * static_cast<uint64_t>(native.height) * 4;
     size_t limit = 0;
-    if (std::unique_ptr<ByteSource> counted = image.openSamples(limit)) {
-        // Fewer samples than the grid: no CMYK form.
-        if (limit < size || !holdsAtLeast(*counted, size))
+    // Fewer samples than the grid make no CMYK form.
+    std::unique_ptr<ByteSource> decoding = image.openSamples(limit);
+    if (decoding != nullptr && size <= heldCmykBytes) {
+        if (limit >= size) {
+            native.cmykSamples.resize(size);
+            if (decoding->read(native.cmykSamples.data(), size) != size)
+                native.cmykSamples = std::vector<uint8_t>();
+        }
+        return true;
+    }
+    if (decoding != nullptr) {
+        if (limit < size || !holdsAtLeast(*decoding, size))
             return true;
-        counted.reset();
+        decoding.reset();
         native.cmykSource = image.openSamples(limit);
         if (native.cmykSource != nullptr)
             return true;

@@ -33,9 +33,10 @@ std::vector<std::string> listFolder(const std::string &folder)
     return names;
 }
 
-// Rows that change along and across, several TIFF strips and decoder pieces long.
-constexpr int width = 300;
-constexpr int height = 90;
+// Samples just over the size that is held in memory, in rows that change
+// along and across.
+constexpr int width = 1024;
+constexpr int height = 1025;
 
 std::string cmykSamples()
 {
@@ -82,6 +83,8 @@ TEST(NativeBatch, CmykSamplesMakeTheSameTiffHoweverTheyAreDecoded)
                              std::to_string(height) + " /BitsPerComponent 8 ";
     const std::string cmyk = grid + "/ColorSpace /DeviceCMYK ";
     const std::string deflated = deflateBytes(samples);
+    const std::string small = "/Type /XObject /Subtype /Image /Width " + std::to_string(width) +
+                              " /Height 2 /BitsPerComponent 8 /ColorSpace /DeviceCMYK ";
     std::vector<int> images = {
         // Read as they are decoded: Flate, Flate with a predictor, unfiltered.
         pdf.addStream(cmyk + "/Filter /FlateDecode", deflated),
@@ -94,9 +97,15 @@ TEST(NativeBatch, CmykSamplesMakeTheSameTiffHoweverTheyAreDecoded)
         // Data that ends before the last row has no CMYK form.
         pdf.addStream(cmyk + "/Filter /FlateDecode", deflated.substr(0, deflated.size() / 2)),
         pdf.addStream(cmyk, samples.substr(0, samples.size() - 1)),
+        // Two rows are held in memory as they are decoded, or decoded whole.
+        pdf.addStream(small + "/Filter /FlateDecode", deflateBytes(samples.substr(0, width * 8))),
+        pdf.addStream(small + "/Filter [/ASCIIHexDecode /FlateDecode]",
+                      hex(deflateBytes(samples.substr(0, width * 8)))),
+        pdf.addStream(small + "/Filter /FlateDecode", deflateBytes(samples.substr(0, width * 8 - 1))),
         // Flate RGB has no stored form of its own.
-        pdf.addStream(grid + "/ColorSpace /DeviceRGB /Filter /FlateDecode",
-                      deflateBytes(samples.substr(0, width * height * 3))),
+        pdf.addStream("/Type /XObject /Subtype /Image /Width 8 /Height 4 /BitsPerComponent 8 "
+                      "/ColorSpace /DeviceRGB /Filter /FlateDecode",
+                      deflateBytes(samples.substr(0, 8 * 4 * 3))),
     };
     std::string content;
     std::string resources = "/XObject <<";
@@ -113,12 +122,14 @@ TEST(NativeBatch, CmykSamplesMakeTheSameTiffHoweverTheyAreDecoded)
                      shellQuote(dir.file("c.pdf")) + " NATIVE " + shellQuote(dir.file("out/")) + " 2>&1",
                  &output);
     ASSERT_EQ(status, 0) << output;
-    EXPECT_EQ(listFolder(dir.file("out")), (std::vector<std::string>{"c0.tif", "c1.tif", "c2.tif", "c3.tif",
-                                                                     "c4.png", "c5.png", "c6.png"}));
+    EXPECT_EQ(listFolder(dir.file("out")),
+              (std::vector<std::string>{"c0.tif", "c1.tif", "c2.tif", "c3.tif", "c4.png", "c5.png", "c6.tif",
+                                        "c7.tif", "c8.png", "c9.png"}));
     const std::string tiff = readFile(dir.file("out/c3.tif"));
     ASSERT_GT(tiff.size(), 100u);
     for (const char *name : {"out/c0.tif", "out/c1.tif", "out/c2.tif"})
         EXPECT_TRUE(readFile(dir.file(name)) == tiff) << name;
+    EXPECT_TRUE(readFile(dir.file("out/c6.tif")) == readFile(dir.file("out/c7.tif")));
 
     // The samples are those of the file.
     std::string read;
