@@ -37,8 +37,9 @@ struct CcittParameters {
 // What the writer needs to know of an image. Names are the PDF names with
 // their slash ("/DCTDecode"); the abbreviations of inline images count too.
 struct NativeImage {
-    // The stored bytes, decrypted, before any filter; only needed (and only
-    // read) when mayKeepStoredBytes holds.
+    // The stored bytes, decrypted, before any filter; needed (and read) only
+    // when mayKeepStoredBytes holds, and not for unfiltered CMYK samples
+    // that cmykSource gives.
     std::vector<uint8_t> data;
     std::vector<std::string> filters; // in order
     int32_t width = 0;                // /Width and /Height
