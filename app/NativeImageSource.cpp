@@ -11,6 +11,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -72,15 +76,73 @@ int componentsOf(pdfImage &image, bool &indexed)
     }
 }
 
+// Reads and drops count bytes of source; false when it holds fewer.
+bool holdsAtLeast(ByteSource &source, uint64_t count)
+{
+    std::vector<unsigned char> scratch(static_cast<size_t>(std::min<uint64_t>(count, uint64_t(64) << 10)));
+    while (count > 0) {
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(count, scratch.size()));
+        if (source.read(scratch.data(), want) != want)
+            return false;
+        count -= want;
+    }
+    return true;
+}
+
+bool storedBytesReadable(pdfImage &image)
+{
+    std::vector<unsigned char> bytes;
+    std::vector<std::string> filters;
+    return image.getEncodedData(bytes, filters);
+}
+
+// Decoded CMYK samples up to this size are read into memory in one pass;
+// larger ones are read twice as they are decoded, once to see that they are
+// all there and once into the file, so that they are never whole in memory.
+constexpr uint64_t heldCmykBytes = uint64_t(4) << 20;
+
+// The decoded samples of an 8-bit CMYK image through lossless filters, for
+// a CMYK TIFF: when the data decodes as it is read, held (up to
+// heldCmykBytes) or handed over as a source once a first pass has found
+// them all there (as the whole decoding would find); otherwise decoded
+// whole. False when the stored bytes cannot be read.
+bool readCmykSamples(pdfImage &image, NativeImage &native)
+{
+    const uint64_t size = static_cast<uint64_t>(native.width) * static_cast<uint64_t>(native.height) * 4;
+    size_t limit = 0;
+    // Fewer samples than the grid make no CMYK form.
+    std::unique_ptr<ByteSource> decoding = image.openSamples(limit);
+    if (decoding != nullptr && size <= heldCmykBytes) {
+        if (limit >= size) {
+            native.cmykSamples.resize(size);
+            if (decoding->read(native.cmykSamples.data(), size) != size)
+                native.cmykSamples = std::vector<uint8_t>();
+        }
+        return true;
+    }
+    if (decoding != nullptr) {
+        if (limit < size || !holdsAtLeast(*decoding, size))
+            return true;
+        decoding.reset();
+        native.cmykSource = image.openSamples(limit);
+        if (native.cmykSource != nullptr)
+            return true;
+    }
+    if (!storedBytesReadable(image))
+        return false;
+    int32_t length = 0;
+    const unsigned char *samples = image.getData(length);
+    if (samples != nullptr && length > 0 && static_cast<uint64_t>(length) >= size)
+        native.cmykSamples.assign(samples, samples + size);
+    return true;
+}
+
 } // namespace
 
 bool nativeImageOf(pdfImage &image, NativeImage &native)
 {
     native = NativeImage();
-    std::vector<unsigned char> bytes;
-    if (!image.getEncodedData(bytes, native.filters))
-        return false;
-    native.data.assign(bytes.begin(), bytes.end());
+    native.filters = image.getFilterNames();
     native.width = image.getPixelWidth();
     native.height = image.getPixelHeight();
     native.components = componentsOf(image, native.indexed);
@@ -98,24 +160,12 @@ bool nativeImageOf(pdfImage &image, NativeImage &native)
         native.yPelsPerMeter = static_cast<int32_t>(std::lround(record.vres * perInchToPerMeter));
     }
 
-    // 8-bit CMYK through lossless filters: the decoded samples, for a CMYK TIFF.
-    if (native.components == 4 && !native.indexed && native.bitsPerComponent == 8 && native.defaultDecode &&
-        !native.filters.empty() && losslessFilters(native.filters)) {
-        const uint64_t size = static_cast<uint64_t>(std::max(native.width, 0)) *
-                              static_cast<uint64_t>(std::max(native.height, 0)) * 4;
-        int32_t length = 0;
-        const unsigned char *samples = image.getData(length);
-        if (samples != nullptr && length > 0 && static_cast<uint64_t>(length) >= size)
-            native.cmykSamples.assign(samples, samples + size);
-    }
-
     const PDFXStream *stream = record.stream;
-    if (stream == nullptr || native.filters.size() != 1)
-        return true;
-    PDFXFile *file = stream->findFile();
-    const PDFXObject *parms = onlyParameters(file, *stream);
-    const std::string &filter = native.filters.front();
-    if (filter == "/CCITTFaxDecode" || filter == "/CCF") {
+    PDFXFile *file = stream != nullptr ? stream->findFile() : nullptr;
+    const PDFXObject *parms =
+        stream != nullptr && native.filters.size() == 1 ? onlyParameters(file, *stream) : nullptr;
+    const std::string filter = native.filters.size() == 1 ? native.filters.front() : std::string();
+    if (stream != nullptr && (filter == "/CCITTFaxDecode" || filter == "/CCF")) {
         CcittParameters &ccitt = native.ccitt;
         ccitt.k = integerEntry(file, parms, "/K", 0);
         ccitt.columns = integerEntry(file, parms, "/Columns", 1728);
@@ -123,13 +173,36 @@ bool nativeImageOf(pdfImage &image, NativeImage &native)
         ccitt.blackIs1 = booleanEntry(file, parms, "/BlackIs1");
         ccitt.encodedByteAlign = booleanEntry(file, parms, "/EncodedByteAlign");
         ccitt.endOfLine = booleanEntry(file, parms, "/EndOfLine");
-    } else if (filter == "/JBIG2Decode" && parms != nullptr) {
-        if (PDFXStream *globals = asStream(lookupResolved(file, parms, "/JBIG2Globals"))) {
-            const unsigned char *data = globals->getDecodedData();
-            const size_t length = globals->getDecodedLength();
-            if (data != nullptr)
-                native.jbig2Globals.assign(data, data + length);
+    }
+
+    const bool drawable = native.width > 0 && native.height > 0 && !native.hasMask && !native.imageMask;
+    const bool cmyk = drawable && native.components == 4 && !native.indexed && native.bitsPerComponent == 8 &&
+                      native.defaultDecode;
+    // The stored bytes, only when they may be what is written. Unfiltered
+    // CMYK samples are read as they are written when the input allows.
+    if (mayKeepStoredBytes(native)) {
+        size_t limit = 0;
+        if (native.filters.empty() && cmyk) {
+            native.cmykSource = image.openSamples(limit);
+            if (native.cmykSource != nullptr &&
+                limit >= static_cast<uint64_t>(native.width) * static_cast<uint64_t>(native.height) * 4)
+                return true;
+            native.cmykSource.reset();
+        }
+        std::vector<std::string> filters;
+        if (!image.getEncodedData(native.data, filters))
+            return false;
+        if (stream != nullptr && filter == "/JBIG2Decode" && parms != nullptr) {
+            if (PDFXStream *globals = asStream(lookupResolved(file, parms, "/JBIG2Globals"))) {
+                const unsigned char *data = globals->getDecodedData();
+                const size_t length = globals->getDecodedLength();
+                if (data != nullptr)
+                    native.jbig2Globals.assign(data, data + length);
+            }
         }
     }
+    // 8-bit CMYK through lossless filters: the decoded samples, for a CMYK TIFF.
+    if (cmyk && !native.filters.empty() && losslessFilters(native.filters))
+        return readCmykSamples(image, native);
     return true;
 }

@@ -1,7 +1,8 @@
 // nativeImageOf: what the native writers need to know of an image found on a
-// page: its stored bytes and filters, grid, colour, /Decode, masks, the
-// CCITT and JBIG2 parameters of its /DecodeParms, and for 8-bit CMYK the
-// samples.
+// page: its filters, grid, colour, /Decode, masks, the CCITT and JBIG2
+// parameters of its /DecodeParms, its stored bytes when they may be written
+// as they are, and for 8-bit CMYK the samples (as a source that decodes them
+// as they are read, where the data allows).
 #pragma once
 
 #include "app/writers/NativeWriter.h"

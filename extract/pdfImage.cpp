@@ -348,6 +348,14 @@ bool pdfImage::getEncodedData(std::vector<unsigned char> &bytes, std::vector<std
     return true;
 }
 
+std::vector<std::string> pdfImage::getFilterNames() const
+{
+    std::vector<std::string> filters;
+    if (image->stream != nullptr)
+        collectFilterNames(*image->stream, filters);
+    return filters;
+}
+
 bool pdfImage::hasDefaultDecode() const
 {
     const std::vector<double> &decode = image->decode;

@@ -56,6 +56,8 @@ class pdfImage : public ImageSource
     // (both emptied) when the bytes cannot be read, or an inline image's
     // bytes have already been decoded in place.
     bool getEncodedData(std::vector<unsigned char> &bytes, std::vector<std::string> &filters);
+    // The filter names getEncodedData gives, without reading the bytes.
+    std::vector<std::string> getFilterNames() const;
     const std::vector<double> &getDecode() const override { return image->decode; }
     std::unique_ptr<ColorConverter> makeColorConverter() override;
     std::unique_ptr<ImageSource> getSoftMask() override;

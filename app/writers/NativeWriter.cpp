@@ -100,11 +100,19 @@ bool writeCcittTiff(const NativeImage &image, std::FILE *file)
     return ok;
 }
 
+uint64_t cmykSampleBytes(const NativeImage &image)
+{
+    return static_cast<uint64_t>(image.width) * static_cast<uint64_t>(image.height) * 4;
+}
+
+// The samples come from cmykSamples, or from cmykSource as they are
+// decoded, or from the stored bytes of unfiltered data.
 bool writeCmykTiff(const NativeImage &image, std::FILE *file)
 {
+    ByteSource *source = image.cmykSamples.empty() ? image.cmykSource.get() : nullptr;
     const std::vector<uint8_t> &samples = image.cmykSamples.empty() ? image.data : image.cmykSamples;
     const uint64_t rowBytes = static_cast<uint64_t>(image.width) * 4;
-    if (samples.size() < rowBytes * static_cast<uint64_t>(image.height))
+    if (source == nullptr && samples.size() < cmykSampleBytes(image))
         return false;
     TiffHandle tif = openTiffForWriting(file);
     if (!tif)
@@ -130,10 +138,14 @@ bool writeCmykTiff(const NativeImage &image, std::FILE *file)
         ok = TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(t, 0));
     if (!ok)
         return false;
-    // libtiff's predictor works in place, so each row goes through a copy.
+    // libtiff's predictor works in place, so each row goes through a copy
+    // (or is read into it).
     std::vector<uint8_t> row(static_cast<size_t>(rowBytes));
     for (int32_t y = 0; y < image.height; ++y) {
-        std::memcpy(row.data(), samples.data() + static_cast<size_t>(y) * row.size(), row.size());
+        if (source == nullptr)
+            std::memcpy(row.data(), samples.data() + static_cast<size_t>(y) * row.size(), row.size());
+        else if (source->read(row.data(), row.size()) != row.size())
+            return false;
         if (TIFFWriteScanline(t, row.data(), static_cast<uint32_t>(y), 0) < 0)
             return false;
     }
@@ -149,45 +161,75 @@ bool writeBytes(const std::vector<uint8_t> &bytes, std::FILE *file)
     return !bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
 }
 
+bool drawable(const NativeImage &image)
+{
+    return image.width > 0 && image.height > 0 && !image.hasMask && !image.imageMask;
+}
+
+bool eightBitCmyk(const NativeImage &image)
+{
+    return image.components == 4 && !image.indexed && image.bitsPerComponent == 8;
+}
+
+// The form the stored bytes make for an image mayKeepStoredBytes allows;
+// None when the bytes are not what the filter says.
+NativeKind storedForm(const NativeImage &image)
+{
+    if (onlyFilter(image, "/DCTDecode", "/DCT"))
+        return startsWith(image.data, jpegStart, sizeof jpegStart) ? NativeKind::Jpeg : NativeKind::None;
+    if (onlyFilter(image, "/JPXDecode", nullptr)) {
+        if (startsWith(image.data, jp2Signature, sizeof jp2Signature))
+            return NativeKind::Jpeg2000File;
+        if (startsWith(image.data, codestreamStart, sizeof codestreamStart))
+            return NativeKind::Jpeg2000Codestream;
+        return NativeKind::None;
+    }
+    if (onlyFilter(image, "/CCITTFaxDecode", "/CCF"))
+        return image.data.empty() ? NativeKind::None : NativeKind::CcittTiff;
+    if (onlyFilter(image, "/JBIG2Decode", nullptr))
+        return standaloneJbig2(image.jbig2Globals, image.data).empty() ? NativeKind::None : NativeKind::Jbig2;
+    return image.data.size() >= cmykSampleBytes(image) ? NativeKind::CmykTiff : NativeKind::None;
+}
+
 } // namespace
 
-NativeKind chooseNative(const NativeImage &image)
+bool mayKeepStoredBytes(const NativeImage &image)
 {
-    if (image.width <= 0 || image.height <= 0 || image.hasMask || image.imageMask)
-        return NativeKind::None;
-    const bool plainColour = !image.indexed && (image.components == 1 || image.components == 3);
+    if (!drawable(image))
+        return false;
     if (onlyFilter(image, "/DCTDecode", "/DCT")) {
-        if (plainColour && image.bitsPerComponent == 8 && image.defaultDecode &&
-            startsWith(image.data, jpegStart, sizeof jpegStart))
-            return NativeKind::Jpeg;
-    } else if (onlyFilter(image, "/JPXDecode", nullptr)) {
-        // The codestream's own colour space governs, so /ColorSpace may be absent.
-        if (image.defaultDecode && !image.indexed) {
-            if (startsWith(image.data, jp2Signature, sizeof jp2Signature))
-                return NativeKind::Jpeg2000File;
-            if (startsWith(image.data, codestreamStart, sizeof codestreamStart))
-                return NativeKind::Jpeg2000Codestream;
-        }
-    } else if (onlyFilter(image, "/CCITTFaxDecode", "/CCF")) {
+        const bool plainColour = !image.indexed && (image.components == 1 || image.components == 3);
+        return plainColour && image.bitsPerComponent == 8 && image.defaultDecode;
+    }
+    // The codestream's own colour space governs, so /ColorSpace may be absent.
+    if (onlyFilter(image, "/JPXDecode", nullptr))
+        return image.defaultDecode && !image.indexed;
+    if (onlyFilter(image, "/CCITTFaxDecode", "/CCF")) {
         uint16_t compression = 0;
         uint32_t t4Options = 0;
         const int32_t rows = image.ccitt.rows > 0 ? image.ccitt.rows : image.height;
-        if (image.bitsPerComponent == 1 && image.ccitt.columns == image.width && rows == image.height &&
-            (image.defaultDecode || image.decodeInverted) && !image.data.empty() &&
-            ccittTiffCoding(image.ccitt, compression, t4Options))
-            return NativeKind::CcittTiff;
-    } else if (onlyFilter(image, "/JBIG2Decode", nullptr)) {
-        if (image.bitsPerComponent == 1 && image.defaultDecode &&
-            !standaloneJbig2(image.jbig2Globals, image.data).empty())
-            return NativeKind::Jbig2;
+        return image.bitsPerComponent == 1 && image.ccitt.columns == image.width && rows == image.height &&
+               (image.defaultDecode || image.decodeInverted) &&
+               ccittTiffCoding(image.ccitt, compression, t4Options);
     }
-    if (image.components == 4 && !image.indexed && image.bitsPerComponent == 8) {
-        const uint64_t size = static_cast<uint64_t>(image.width) * static_cast<uint64_t>(image.height) * 4;
-        const bool samplesGiven = image.cmykSamples.size() == size;
-        const bool rawSamples = image.filters.empty() && image.defaultDecode && image.data.size() >= size;
-        if (samplesGiven || rawSamples)
-            return NativeKind::CmykTiff;
+    if (onlyFilter(image, "/JBIG2Decode", nullptr))
+        return image.bitsPerComponent == 1 && image.defaultDecode;
+    // Unfiltered CMYK samples are the stored bytes.
+    return image.filters.empty() && eightBitCmyk(image) && image.defaultDecode;
+}
+
+NativeKind chooseNative(const NativeImage &image)
+{
+    if (!drawable(image))
+        return NativeKind::None;
+    if (mayKeepStoredBytes(image)) {
+        const NativeKind kind = storedForm(image);
+        if (kind != NativeKind::None)
+            return kind;
     }
+    if (eightBitCmyk(image) &&
+        (image.cmykSamples.size() == cmykSampleBytes(image) || image.cmykSource != nullptr))
+        return NativeKind::CmykTiff;
     return NativeKind::None;
 }
 

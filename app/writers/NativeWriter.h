@@ -6,7 +6,10 @@
 // CMYK TIFF file. Every other image is the caller's to write (as PNG).
 #pragma once
 
+#include "filters/ByteSource.h"
+
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,7 +39,10 @@ struct CcittParameters {
 // What the writer needs to know of an image. Names are the PDF names with
 // their slash ("/DCTDecode"); the abbreviations of inline images count too.
 struct NativeImage {
-    std::vector<uint8_t> data;        // the stored bytes, decrypted, before any filter
+    // The stored bytes, decrypted, before any filter; needed (and read) only
+    // when mayKeepStoredBytes holds, and not for unfiltered CMYK samples
+    // that cmykSource gives.
+    std::vector<uint8_t> data;
     std::vector<std::string> filters; // in order
     int32_t width = 0;                // /Width and /Height
     int32_t height = 0;
@@ -51,12 +57,22 @@ struct NativeImage {
     std::vector<uint8_t> jbig2Globals; // the /JBIG2Globals stream's decoded bytes, when any
     // CMYK only: the decoded samples with /Decode applied, 8 bits each, rows
     // top first and unpadded. Left empty for unfiltered data, where data
-    // holds them.
+    // holds them, and when cmykSource gives them.
     std::vector<uint8_t> cmykSamples;
+    // CMYK only, instead of cmykSamples: the same samples as they are
+    // decoded, set only once they are known to hold every row, so that the
+    // image is never whole in memory. Read once, by writeNative.
+    std::unique_ptr<ByteSource> cmykSource;
     std::vector<uint8_t> iccProfile; // a CMYK profile goes into the CMYK TIFF
     int32_t xPelsPerMeter = 0;
     int32_t yPelsPerMeter = 0;
 };
+
+// Whether the image could keep a form made of its stored bytes, judged
+// from everything but data, jbig2Globals and the CMYK samples. When false,
+// chooseNative gives the same answer whatever data holds, so the stored
+// bytes need not be read.
+bool mayKeepStoredBytes(const NativeImage &image);
 
 // The lossless form the image can be written in, or None.
 NativeKind chooseNative(const NativeImage &image);

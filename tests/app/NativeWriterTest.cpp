@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -49,32 +51,42 @@ TEST(NativeWriterTest, JpegDataIsWrittenUnchanged)
     TempDir dir;
     const NativeImage image = jpegImage(dir);
     ASSERT_EQ(chooseNative(image), NativeKind::Jpeg);
+    EXPECT_TRUE(mayKeepStoredBytes(image));
     EXPECT_EQ(nativeExtension(NativeKind::Jpeg), ".jpg");
     ASSERT_TRUE(writeNative(image, NativeKind::Jpeg, dir.file("out.jpg")));
     EXPECT_EQ(readBytes(dir.file("out.jpg")), image.data);
 }
 
 // Whatever the stored bytes cannot show as they are goes to the caller.
+// Only where the bytes themselves decide are they needed to tell.
 TEST(NativeWriterTest, ImagesWithoutALosslessFormAreLeftToTheCaller)
 {
     TempDir dir;
-    const NativeImage jpeg = jpegImage(dir);
     struct Case {
         const char *name;
         void (*change)(NativeImage &);
+        bool bytesDecide;
     } cases[] = {
-        {"mask", [](NativeImage &i) { i.hasMask = true; }},
-        {"decode", [](NativeImage &i) { i.defaultDecode = false; }},
-        {"cmyk without samples", [](NativeImage &i) { i.components = 4; }},
-        {"indexed", [](NativeImage &i) { i.indexed = true; }},
+        {"mask", [](NativeImage &i) { i.hasMask = true; }, false},
+        {"decode", [](NativeImage &i) { i.defaultDecode = false; }, false},
+        {"cmyk without samples", [](NativeImage &i) { i.components = 4; }, false},
+        {"indexed", [](NativeImage &i) { i.indexed = true; }, false},
         {"two filters",
          [](NativeImage &i) {
              i.filters = {"/FlateDecode", "/DCTDecode"};
-         }},
-        {"not a jpeg", [](NativeImage &i) { i.data[0] = 0; }},
-        {"flate", [](NativeImage &i) { i.filters = {"/FlateDecode"}; }},
+         },
+         false},
+        {"not a jpeg", [](NativeImage &i) { i.data[0] = 0; }, true},
+        {"flate", [](NativeImage &i) { i.filters = {"/FlateDecode"}; }, false},
+        {"unfiltered rgb", [](NativeImage &i) { i.filters.clear(); }, false},
+        {"unfiltered cmyk cut short",
+         [](NativeImage &i) {
+             i.filters.clear();
+             i.components = 4;
+         },
+         true},
         {"jbig2 without page information",
-         [](NativeImage &i) { i.filters = {"/JBIG2Decode"}, i.bitsPerComponent = 1; }},
+         [](NativeImage &i) { i.filters = {"/JBIG2Decode"}, i.bitsPerComponent = 1; }, true},
         {"byte-aligned group 4",
          [](NativeImage &i) {
              i.filters = {"/CCITTFaxDecode"};
@@ -82,18 +94,21 @@ TEST(NativeWriterTest, ImagesWithoutALosslessFormAreLeftToTheCaller)
              i.ccitt.k = -1;
              i.ccitt.columns = i.width;
              i.ccitt.encodedByteAlign = true;
-         }},
+         },
+         false},
         {"group 3 without end-of-line codes",
          [](NativeImage &i) {
              i.filters = {"/CCITTFaxDecode"};
              i.bitsPerComponent = 1;
              i.ccitt.columns = i.width;
-         }},
+         },
+         false},
     };
     for (const Case &c : cases) {
-        NativeImage image = jpeg;
+        NativeImage image = jpegImage(dir);
         c.change(image);
         EXPECT_EQ(chooseNative(image), NativeKind::None) << c.name;
+        EXPECT_EQ(mayKeepStoredBytes(image), c.bytesDecide) << c.name;
         EXPECT_FALSE(writeNative(image, NativeKind::Jpeg, dir.file("x"))) << c.name;
     }
     EXPECT_FALSE(std::filesystem::exists(dir.file("x")));
@@ -193,6 +208,7 @@ TEST(NativeWriterTest, CcittDataInTiffDecodesToOurDecodersBits)
         image.ccitt.endOfLine = c.endOfLine;
         image.ccitt.encodedByteAlign = c.byteAlign;
         ASSERT_EQ(chooseNative(image), NativeKind::CcittTiff);
+        EXPECT_TRUE(mayKeepStoredBytes(image));
         ASSERT_TRUE(writeNative(image, NativeKind::CcittTiff, dir.file("out.tif")));
         uint16_t photometric = 0;
         const std::vector<uint8_t> black = blackBits(dir.file("out.tif"), photometric);
@@ -260,6 +276,7 @@ TEST(NativeWriterTest, Jbig2SegmentsBecomeAStandaloneFile)
     image.components = 1;
     image.bitsPerComponent = 1;
     EXPECT_EQ(chooseNative(image), NativeKind::Jbig2);
+    EXPECT_TRUE(mayKeepStoredBytes(image));
     // A cut segment, or a page without its page information, cannot be
     // made into a file.
     EXPECT_TRUE(standaloneJbig2(globals, std::vector<uint8_t>(page.begin(), page.end() - 1)).empty());
@@ -350,6 +367,23 @@ TEST(NativeWriterTest, CmykSamplesBecomeACmykTiff)
     }
     TIFFClose(tif);
     EXPECT_EQ(all, image.cmykSamples);
+
+    // The same samples read as they are decoded make the same file; a
+    // source that ends before the last row leaves no file.
+    NativeImage streamed;
+    streamed.width = image.width;
+    streamed.height = image.height;
+    streamed.components = 4;
+    streamed.filters = image.filters;
+    streamed.iccProfile = image.iccProfile;
+    streamed.cmykSource = std::make_unique<MemorySource>(image.cmykSamples);
+    ASSERT_EQ(chooseNative(streamed), NativeKind::CmykTiff);
+    ASSERT_TRUE(writeNative(streamed, NativeKind::CmykTiff, dir.file("streamed.tif")));
+    EXPECT_EQ(readBytes(dir.file("streamed.tif")), readBytes(dir.file("c.tif")));
+    streamed.cmykSource = std::make_unique<MemorySource>(
+        std::vector<unsigned char>(image.cmykSamples.begin(), image.cmykSamples.end() - 1));
+    EXPECT_FALSE(writeNative(streamed, NativeKind::CmykTiff, dir.file("short.tif")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("short.tif")));
 }
 
 } // namespace
