@@ -81,10 +81,10 @@ NativeKind chooseNative(const NativeImage &image);
 std::string nativeExtension(NativeKind kind);
 
 // Writes the image in that form to path (through a temporary file renamed
-// into place). False, with no file left, when the data does not fit the
-// form after all (for example a JBIG2 stream whose segments cannot be read,
-// or CCITT options a TIFF reader cannot follow): the caller then writes the
-// decoded image instead. With a finisher, the written file goes to it to be
+// into place). False, with no file left, when chooseNative does not give
+// kind for the image (so a caller that asks chooseNative first meets this
+// only for files that cannot be written or data that cannot be read to its
+// end). With a finisher, the written file goes to it to be
 // flushed to disk and renamed (see ReplacingFile).
 bool writeNative(const NativeImage &image, NativeKind kind, const std::string &path,
                  FileFinisher *finisher = nullptr);
