@@ -9,6 +9,17 @@ namespace
 // Compressed bytes are read from the input in pieces of this size.
 constexpr size_t chunkSize = size_t(64) << 10;
 
+// A zlib header that zlib itself would pass without a remark: deflate with a
+// window of at most 32 KiB, its check bits right, and no preset dictionary.
+bool plainHeader(const unsigned char *header)
+{
+    const unsigned method = header[0] & 0x0f;
+    const unsigned windowBits = (header[0] >> 4) + 8;
+    const bool presetDictionary = (header[1] & 0x20) != 0;
+    return method == Z_DEFLATED && windowBits <= 15 && (header[0] * 256u + header[1]) % 31 == 0 &&
+           !presetDictionary;
+}
+
 } // namespace
 
 FlateStream::FlateStream(std::unique_ptr<ByteSource> input) : input_(std::move(input))
@@ -39,6 +50,18 @@ size_t FlateStream::read(unsigned char *out, size_t count)
             inputEnded_ = got < chunk_.size();
             zs_.next_in = chunk_.data();
             zs_.avail_in = static_cast<uInt>(got);
+            // Behind a plain header the deflate data is inflated raw, so that
+            // zlib does not sum every byte it gives for the check at the
+            // end: the bytes are the same, and a wrong sum only ends the
+            // data, after its last byte, as its absence does. Other headers
+            // are left to zlib to judge.
+            if (!headerRead_) {
+                headerRead_ = true;
+                if (got >= 2 && plainHeader(chunk_.data()) && inflateReset2(&zs_, -15) == Z_OK) {
+                    zs_.next_in += 2;
+                    zs_.avail_in -= 2;
+                }
+            }
         }
         const size_t room = std::min<size_t>(count - done, UINT_MAX);
         zs_.next_out = out + done;

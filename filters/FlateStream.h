@@ -29,6 +29,7 @@ class FlateStream : public ByteSource
     z_stream zs_{};
     bool open_ = false;
     bool inputEnded_ = false;
+    bool headerRead_ = false; // the first input was looked at for the zlib header
     bool ended_ = false;
     uint64_t produced_ = 0;
 };

@@ -98,6 +98,12 @@ std::vector<Case> cases()
     const std::string png = rows(40, 3 * 37, true, 2);
     const std::string tiff16 = rows(30, 2 * 3 * 10, false, 3);
     const std::string tiff4 = rows(30, 13, false, 4);
+    // The zlib header in front of the same deflate data: zlib takes a smaller
+    // window than 32 KiB, refuses a larger one, a preset dictionary and
+    // wrong check bits; a wrong sum at the end only ends the data.
+    const std::string deflated = packed.substr(2, packed.size() - 6);
+    std::string wrongSum = packed;
+    wrongSum.back() = static_cast<char>(wrongSum.back() ^ 1);
     return {
         {"whole data", "/FlateDecode", packed},
         {"cut at the limit", "/FlateDecode", packed, 0, 1, 8, 1, 2345},
@@ -106,6 +112,13 @@ std::vector<Case> cases()
         {"bytes after the end", "/FlateDecode", packed + "garbage after the stream"},
         {"nothing inflates", "/FlateDecode", "not deflate data"},
         {"empty input", "/FlateDecode", ""},
+        {"a lone header byte", "/FlateDecode", packed.substr(0, 1)},
+        {"a wrong sum at the end", "/FlateDecode", wrongSum},
+        {"a 4 KiB window", "/FlateDecode", "\x48\x0d" + deflated},
+        {"a 64 KiB window", "/FlateDecode", "\x88\x1c" + deflated},
+        // The dictionary's number and the byte after it read raw as an empty stored block.
+        {"a preset dictionary", "/FlateDecode", std::string("\x78\x20\0\0\0\xff\xff", 7) + deflated},
+        {"wrong header check bits", "/FlateDecode", "\x78\x9d" + deflated},
         {"PNG rows", "/FlateDecode", deflateBytes(png), 12, 3, 8, 37},
         {"PNG rows cut by the limit", "/FlateDecode", deflateBytes(png), 15, 3, 8, 37, 1000},
         {"PNG rows, the last one short", "/FlateDecode", deflateBytes(png.substr(0, png.size() - 40)), 10, 3,
