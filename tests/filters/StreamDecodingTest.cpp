@@ -110,6 +110,8 @@ std::vector<Case> cases()
         {"compressed data cut short", "/FlateDecode", packed.substr(0, packed.size() / 2)},
         {"damaged in the middle", "/FlateDecode", damaged},
         {"bytes after the end", "/FlateDecode", packed + "garbage after the stream"},
+        {"more bytes after the end than a small stream holds", "/FlateDecode",
+         packed + std::string(size_t(600) << 10, 'x'), 0, 1, 8, 1, size_t(64) << 10},
         {"nothing inflates", "/FlateDecode", "not deflate data"},
         {"empty input", "/FlateDecode", ""},
         {"a lone header byte", "/FlateDecode", packed.substr(0, 1)},
@@ -135,28 +137,32 @@ std::vector<Case> cases()
 }
 
 // Each filter's output read piece by piece is the output of the filter applied
-// whole, through every way its data ends, in reads of any size.
+// whole, through every way its data ends, in reads of any size. Under the
+// large limit Flate data is inflated as it is read; under the small one it
+// is read and inflated whole first, with zlib taking over where that fails.
 TEST(StreamDecodingTest, PiecesGiveTheWholeDecoding)
 {
     const FilterDecoder decoder;
     for (const Case &c : cases()) {
-        SCOPED_TRACE(c.what);
-        const auto params = predictorParams(c.predictor, c.colors, c.bits, c.columns);
-        DecodedBytes whole;
-        const bool ok =
-            decoder.apply(c.filter, params.get(), reinterpret_cast<const unsigned char *>(c.input.data()),
-                          c.input.size(), c.limit, whole);
-        const Bytes expected(whole.data.get(), whole.data.get() + whole.length);
-        for (const size_t piece : {size_t(1), size_t(7), size_t(4096), size_t(1) << 20}) {
-            std::unique_ptr<ByteSource> stream = openDecodingStream(
-                c.filter, params.get(), std::make_unique<MemorySource>(bytesOf(c.input)), c.limit);
-            if (stream == nullptr) {
-                // Refused at once only for parameters the whole decoding refuses too.
-                EXPECT_FALSE(ok);
-                continue;
+        for (const size_t limit : {c.limit, std::min(c.limit, size_t(64) << 10)}) {
+            SCOPED_TRACE(std::string(c.what) + ", limit " + std::to_string(limit));
+            const auto params = predictorParams(c.predictor, c.colors, c.bits, c.columns);
+            DecodedBytes whole;
+            const bool ok =
+                decoder.apply(c.filter, params.get(), reinterpret_cast<const unsigned char *>(c.input.data()),
+                              c.input.size(), limit, whole);
+            const Bytes expected(whole.data.get(), whole.data.get() + whole.length);
+            for (const size_t piece : {size_t(1), size_t(7), size_t(4096), size_t(1) << 20}) {
+                std::unique_ptr<ByteSource> stream = openDecodingStream(
+                    c.filter, params.get(), std::make_unique<MemorySource>(bytesOf(c.input)), limit);
+                if (stream == nullptr) {
+                    // Refused at once only for parameters the whole decoding refuses too.
+                    EXPECT_FALSE(ok);
+                    continue;
+                }
+                EXPECT_EQ(readAll(*stream, piece, limit), expected) << "pieces of " << piece;
+                EXPECT_EQ(stream->failed(), !ok) << "pieces of " << piece;
             }
-            EXPECT_EQ(readAll(*stream, piece, c.limit), expected) << "pieces of " << piece;
-            EXPECT_EQ(stream->failed(), !ok) << "pieces of " << piece;
         }
     }
 }
