@@ -327,7 +327,7 @@ void rgbToBgr(const uint8_t *in, uint8_t *out, size_t pixels)
 #endif
 
 // Four subtractive bytes per pixel to blue, green, red.
-void cmykToBgr(const uint8_t *in, uint8_t *out, size_t pixels)
+void cmykToBgrBytewise(const uint8_t *in, uint8_t *out, size_t pixels)
 {
     for (size_t x = 0; x < pixels; ++x) {
         const uint8_t *p = in + 4 * x;
@@ -336,6 +336,44 @@ void cmykToBgr(const uint8_t *in, uint8_t *out, size_t pixels)
         out[3 * x + 2] = subtractive(p[0], p[3]);
     }
 }
+
+#if defined(__x86_64__) || defined(__i386__)
+
+// Four pixels per 16 bytes: 255 - min(ink + black, 255) is the complement of
+// the saturated sum. Each store's last four bytes are written again by the
+// next one, and the pixels of the last 16 output bytes go one at a time.
+__attribute__((target("ssse3"))) void cmykToBgrShuffled(const uint8_t *in, uint8_t *out, size_t pixels)
+{
+    const __m128i black = _mm_setr_epi8(3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15);
+    const __m128i order = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+    const __m128i ones = _mm_set1_epi8(-1);
+    size_t x = 0;
+    for (; 3 * x + 16 <= 3 * pixels; x += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + 4 * x));
+        const __m128i sums = _mm_adds_epu8(v, _mm_shuffle_epi8(v, black));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 3 * x),
+                         _mm_shuffle_epi8(_mm_xor_si128(sums, ones), order));
+    }
+    cmykToBgrBytewise(in + 4 * x, out + 3 * x, pixels - x);
+}
+
+void cmykToBgr(const uint8_t *in, uint8_t *out, size_t pixels)
+{
+    static const bool shuffles = __builtin_cpu_supports("ssse3") != 0;
+    if (shuffles)
+        cmykToBgrShuffled(in, out, pixels);
+    else
+        cmykToBgrBytewise(in, out, pixels);
+}
+
+#else
+
+void cmykToBgr(const uint8_t *in, uint8_t *out, size_t pixels)
+{
+    cmykToBgrBytewise(in, out, pixels);
+}
+
+#endif
 
 // Four two-bit indices per byte, widened to two nibbles per byte.
 uint16_t widenedIndices(uint8_t packed)
