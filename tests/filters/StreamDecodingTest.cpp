@@ -126,6 +126,11 @@ std::vector<Case> cases()
         {"PNG rows, the last one short", "/FlateDecode", deflateBytes(png.substr(0, png.size() - 40)), 10, 3,
          8, 37},
         {"PNG rows, a lone tag at the end", "/FlateDecode", deflateBytes(png + '\x02'), 10, 3, 8, 37},
+        // Stored rows are read 64 KiB at a time: the row above the first of
+        // a block is the last of the block before.
+        {"PNG rows of several blocks", "/FlateDecode", deflateBytes(rows(1500, 111, true, 6)), 12, 3, 8, 37},
+        {"PNG rows of several blocks cut by the limit", "/FlateDecode",
+         deflateBytes(rows(1500, 111, true, 6)), 12, 3, 8, 37, 100000},
         {"PNG rows of 2-bit samples", "/FlateDecode", deflateBytes(rows(20, 5, true, 5)), 11, 1, 2, 17},
         {"TIFF rows of 8 bits", "/FlateDecode", deflateBytes(plain), 2, 3, 8, 37},
         {"TIFF rows of 16 bits cut inside a sample", "/FlateDecode", deflateBytes(tiff16), 2, 3, 16, 10,
