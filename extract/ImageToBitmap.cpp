@@ -755,7 +755,8 @@ struct BitmapRowConverter::Plan {
     {
         if (general)
             fillGeneralRow(generalLayout, row, out, 0, w, outWidth, scale);
-        else if (!(wholeRows && row.length >= rowBytes && fillWholeRow(layout, row.data, out, stride, w)))
+        else if (!(wholeRows && row.data != nullptr && row.length >= rowBytes &&
+                   fillWholeRow(layout, row.data, out, stride, w)))
             fillRow(layout, row, out, stride, 0, w, outWidth, scale);
     }
 };
