@@ -9,6 +9,10 @@
 #include <limits>
 #include <vector>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 namespace
 {
 
@@ -272,6 +276,179 @@ void fillRow(const RowLayout &layout, const Samples &in, uint8_t *out, uint32_t 
         break;
     }
     }
+}
+
+// Rows read at scale 1 from a whole row of samples: every output pixel is the
+// source pixel of the same index, so the rows are copied, reordered or
+// widened without the per-pixel index arithmetic and bounds checks of fillRow.
+// They give the bytes fillRow gives.
+
+// Red-green-blue pixels to blue-green-red.
+void swapOuterBytes(const uint8_t *in, uint8_t *out, size_t pixels)
+{
+    for (size_t x = 0; x < pixels; ++x) {
+        out[3 * x] = in[3 * x + 2];
+        out[3 * x + 1] = in[3 * x + 1];
+        out[3 * x + 2] = in[3 * x];
+    }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+
+// Five pixels per 16-byte shuffle; each store's last byte is written again by
+// the next one, and the pixels of the last 16 bytes go one at a time.
+__attribute__((target("ssse3"))) void swapOuterBytesShuffled(const uint8_t *in, uint8_t *out, size_t pixels)
+{
+    const __m128i order = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
+    size_t x = 0;
+    for (; 3 * x + 16 <= 3 * pixels; x += 5) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + 3 * x));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 3 * x), _mm_shuffle_epi8(v, order));
+    }
+    swapOuterBytes(in + 3 * x, out + 3 * x, pixels - x);
+}
+
+void rgbToBgr(const uint8_t *in, uint8_t *out, size_t pixels)
+{
+    static const bool shuffles = __builtin_cpu_supports("ssse3") != 0;
+    if (shuffles)
+        swapOuterBytesShuffled(in, out, pixels);
+    else
+        swapOuterBytes(in, out, pixels);
+}
+
+#else
+
+void rgbToBgr(const uint8_t *in, uint8_t *out, size_t pixels)
+{
+    swapOuterBytes(in, out, pixels);
+}
+
+#endif
+
+// Four subtractive bytes per pixel to blue, green, red.
+void cmykToBgrBytewise(const uint8_t *in, uint8_t *out, size_t pixels)
+{
+    for (size_t x = 0; x < pixels; ++x) {
+        const uint8_t *p = in + 4 * x;
+        out[3 * x] = subtractive(p[2], p[3]);
+        out[3 * x + 1] = subtractive(p[1], p[3]);
+        out[3 * x + 2] = subtractive(p[0], p[3]);
+    }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+
+// Four pixels per 16 bytes: 255 - min(ink + black, 255) is the complement of
+// the saturated sum. Each store's last four bytes are written again by the
+// next one, and the pixels of the last 16 output bytes go one at a time.
+__attribute__((target("ssse3"))) void cmykToBgrShuffled(const uint8_t *in, uint8_t *out, size_t pixels)
+{
+    const __m128i black = _mm_setr_epi8(3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15);
+    const __m128i order = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+    const __m128i ones = _mm_set1_epi8(-1);
+    size_t x = 0;
+    for (; 3 * x + 16 <= 3 * pixels; x += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + 4 * x));
+        const __m128i sums = _mm_adds_epu8(v, _mm_shuffle_epi8(v, black));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 3 * x),
+                         _mm_shuffle_epi8(_mm_xor_si128(sums, ones), order));
+    }
+    cmykToBgrBytewise(in + 4 * x, out + 3 * x, pixels - x);
+}
+
+void cmykToBgr(const uint8_t *in, uint8_t *out, size_t pixels)
+{
+    static const bool shuffles = __builtin_cpu_supports("ssse3") != 0;
+    if (shuffles)
+        cmykToBgrShuffled(in, out, pixels);
+    else
+        cmykToBgrBytewise(in, out, pixels);
+}
+
+#else
+
+void cmykToBgr(const uint8_t *in, uint8_t *out, size_t pixels)
+{
+    cmykToBgrBytewise(in, out, pixels);
+}
+
+#endif
+
+// Four two-bit indices per byte, widened to two nibbles per byte.
+uint16_t widenedIndices(uint8_t packed)
+{
+    const unsigned a = packed >> 6, b = (packed >> 4) & 3, c = (packed >> 2) & 3, d = packed & 3;
+    // The first output byte comes first in memory.
+    return static_cast<uint16_t>(((c << 4 | d) << 8) | (a << 4 | b));
+}
+
+// The first bits of a byte, bits 1..8.
+uint8_t leadingBits(int bits)
+{
+    return static_cast<uint8_t>(0xff00u >> bits);
+}
+
+// Fills a zeroed pixel row of w pixels at scale 1 from in, which holds the
+// row's whole rowBytes. False for the cases it leaves to fillRow.
+bool fillWholeRow(const RowLayout &layout, const uint8_t *in, uint8_t *out, uint32_t stride, int64_t w)
+{
+    const auto n = static_cast<size_t>(w);
+    switch (layout.rowCase) {
+    case RowCase::Indexed8:
+        std::memcpy(out, in, n);
+        return true;
+    case RowCase::Indexed4:
+        std::memcpy(out, in, n / 2);
+        // The low nibble of an odd row's last byte is padding.
+        if ((n & 1) != 0)
+            out[n / 2] = in[n / 2] & 0xf0;
+        return true;
+    case RowCase::Indexed2: {
+        const size_t whole = n / 4;
+        for (size_t i = 0; i < whole; ++i) {
+            const uint16_t pair = widenedIndices(in[i]);
+            std::memcpy(out + 2 * i, &pair, 2);
+        }
+        const size_t rest = n % 4;
+        if (rest != 0) {
+            const uint16_t pair =
+                widenedIndices(static_cast<uint8_t>(in[whole] & leadingBits(2 * int(rest))));
+            uint8_t bytes[2];
+            std::memcpy(bytes, &pair, 2);
+            out[2 * whole] = bytes[0];
+            if (rest == 3)
+                out[2 * whole + 1] = bytes[1];
+        }
+        return true;
+    }
+    case RowCase::Indexed1:
+    case RowCase::Direct1:
+        std::memcpy(out, in, n / 8);
+        if (n % 8 != 0)
+            out[n / 8] = in[n / 8] & leadingBits(int(n % 8));
+        if (layout.invert) {
+            for (uint32_t i = 0; i < stride; ++i)
+                out[i] = static_cast<uint8_t>(~out[i]);
+        }
+        return true;
+    case RowCase::Cmyk8:
+        cmykToBgr(in, out, n);
+        return true;
+    case RowCase::Direct8:
+        if (layout.components == 1) {
+            std::memcpy(out, in, n);
+            return true;
+        }
+        if (layout.components == 3) {
+            rgbToBgr(in, out, n);
+            return true;
+        }
+        return false;
+    case RowCase::Expand:
+        return false;
+    }
+    return false;
 }
 
 void report(int *errorSlot, int code)
@@ -569,13 +746,17 @@ struct BitmapRowConverter::Plan {
     uint64_t rowBytes = 0;   // of one source row
     uint64_t declared = 0;   // of the whole grid
     uint64_t pixelBytes = 0; // of the whole bitmap
+    // Scale 1: output pixel x is source pixel x, so whole rows of samples
+    // can be copied straight.
+    bool wholeRows = false;
 
     // Fills a zeroed pixel row from the samples of one source row.
     void fill(const Samples &row, uint8_t *out, uint32_t stride)
     {
         if (general)
             fillGeneralRow(generalLayout, row, out, 0, w, outWidth, scale);
-        else
+        else if (!(wholeRows && row.data != nullptr && row.length >= rowBytes &&
+                   fillWholeRow(layout, row.data, out, stride, w)))
             fillRow(layout, row, out, stride, 0, w, outWidth, scale);
     }
 };
@@ -738,6 +919,7 @@ int planConversion(ImageSource &image, const DecodeInfo &givenInfo, double scale
     plan.outWidth = outWidth;
     plan.outHeight = outHeight;
     plan.scale = scale;
+    plan.wholeRows = scale == 1.0 && outWidth == w;
     plan.stencil = stencil;
     plan.alphaFollows = info.alphaFollows;
     plan.indexed = indexed;

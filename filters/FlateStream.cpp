@@ -2,16 +2,34 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
+#include <libdeflate.h>
+#include <new>
 
 namespace
 {
 
 // Compressed bytes are read from the input in pieces of this size.
 constexpr size_t chunkSize = size_t(64) << 10;
+// Deflate data inflates at most about 1032 times (a 258-byte match in one or
+// two bits); no more can come of a stream.
+constexpr size_t maxExpansion = 1032;
+
+// A zlib header that zlib itself would pass without a remark: deflate with a
+// window of at most 32 KiB, its check bits right, and no preset dictionary.
+bool plainHeader(const unsigned char *header)
+{
+    const unsigned method = header[0] & 0x0f;
+    const unsigned windowBits = (header[0] >> 4) + 8;
+    const bool presetDictionary = (header[1] & 0x20) != 0;
+    return method == Z_DEFLATED && windowBits <= 15 && (header[0] * 256u + header[1]) % 31 == 0 &&
+           !presetDictionary;
+}
 
 } // namespace
 
-FlateStream::FlateStream(std::unique_ptr<ByteSource> input) : input_(std::move(input))
+FlateStream::FlateStream(std::unique_ptr<ByteSource> input, size_t outputLimit)
+    : input_(std::move(input)), outputLimit_(outputLimit)
 {
     open_ = input_ != nullptr && inflateInit(&zs_) == Z_OK;
     ended_ = !open_;
@@ -28,18 +46,88 @@ bool FlateStream::failed() const
     return !open_ || input_->failed() || (ended_ && produced_ == 0);
 }
 
+void FlateStream::start()
+{
+    started_ = true;
+    if (outputLimit_ == 0 || outputLimit_ >= smallStreamBytes)
+        return;
+    // The compressed bytes, read until they end or pass what is left of the
+    // budget; one byte more tells whether they have ended.
+    const size_t most = smallStreamBytes - outputLimit_;
+    size_t length = 0;
+    for (bool more = true; more && length <= most;) {
+        const size_t want = std::min(chunkSize, most + 1 - length);
+        chunk_.resize(length + want);
+        const size_t got = input_->read(chunk_.data() + length, want);
+        length += got;
+        more = got == want;
+    }
+    chunk_.resize(length);
+    inputEnded_ = length <= most;
+    if (!inputEnded_ || length == 0)
+        return;
+    const size_t capacity = std::min(outputLimit_, length * maxExpansion + 1024);
+    std::unique_ptr<unsigned char[]> bytes(new (std::nothrow) unsigned char[capacity]);
+    libdeflate_decompressor *decompressor = libdeflate_alloc_decompressor();
+    size_t made = 0;
+    const bool inflated = bytes != nullptr && decompressor != nullptr &&
+                          libdeflate_zlib_decompress(decompressor, chunk_.data(), length, bytes.get(),
+                                                     capacity, &made) == LIBDEFLATE_SUCCESS;
+    libdeflate_free_decompressor(decompressor);
+    // Data that is damaged, longer than the reader wants or gives nothing is
+    // zlib's to inflate and judge.
+    if (!inflated || made == 0)
+        return;
+    whole_ = std::move(bytes);
+    wholeLength_ = made;
+    std::vector<unsigned char>().swap(chunk_);
+}
+
+void FlateStream::refill()
+{
+    size_t got = 0;
+    if (!headerRead_ && !chunk_.empty()) {
+        // The bytes start() read.
+        got = chunk_.size();
+    } else {
+        // A large first read of start() is not kept.
+        if (chunk_.capacity() > chunkSize)
+            std::vector<unsigned char>().swap(chunk_);
+        chunk_.resize(chunkSize);
+        got = input_->read(chunk_.data(), chunk_.size());
+        inputEnded_ = got < chunk_.size();
+    }
+    zs_.next_in = chunk_.data();
+    zs_.avail_in = static_cast<uInt>(got);
+    // Behind a plain header the deflate data is inflated raw, so that zlib
+    // does not sum every byte it gives for the check at the end: the bytes
+    // are the same, and a wrong sum only ends the data, after its last byte,
+    // as its absence does. Other headers are left to zlib to judge.
+    if (!headerRead_) {
+        headerRead_ = true;
+        if (got >= 2 && plainHeader(chunk_.data()) && inflateReset2(&zs_, -15) == Z_OK) {
+            zs_.next_in += 2;
+            zs_.avail_in -= 2;
+        }
+    }
+}
+
 size_t FlateStream::read(unsigned char *out, size_t count)
 {
+    if (!started_ && !ended_)
+        start();
+    if (whole_ != nullptr) {
+        const size_t n = std::min(count, wholeLength_ - wholeRead_);
+        if (n > 0)
+            std::memcpy(out, whole_.get() + wholeRead_, n);
+        wholeRead_ += n;
+        produced_ += n;
+        return n;
+    }
     size_t done = 0;
     while (done < count && !ended_) {
-        if (zs_.avail_in == 0 && !inputEnded_) {
-            if (chunk_.empty())
-                chunk_.resize(chunkSize);
-            const size_t got = input_->read(chunk_.data(), chunk_.size());
-            inputEnded_ = got < chunk_.size();
-            zs_.next_in = chunk_.data();
-            zs_.avail_in = static_cast<uInt>(got);
-        }
+        if (zs_.avail_in == 0 && !(inputEnded_ && headerRead_))
+            refill();
         const size_t room = std::min<size_t>(count - done, UINT_MAX);
         zs_.next_out = out + done;
         zs_.avail_out = static_cast<uInt>(room);

@@ -4,7 +4,9 @@
 #include "filters/JpegDecoder.h"
 #include "filters/Predictor.h"
 #include "filters/PredictorStream.h"
+#include "pdf/CheckedMath.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -42,8 +44,14 @@ std::unique_ptr<ByteSource> openDecodingStream(const char *filterName, const PDF
     Predictor predictor;
     if (!predictor.read(params) || (predictor.active() && predictor.rowBytes() > maxPredictedRow))
         return nullptr;
-    auto flate = std::make_unique<FlateStream>(std::move(input));
     if (!predictor.active())
-        return flate;
+        return std::make_unique<FlateStream>(std::move(input), outputLimit);
+    // Predicted rows are stored with their tag byte: the rows that give
+    // outputLimit bytes take that many more.
+    const size_t tag = predictor.tagsRows() ? 1 : 0;
+    const size_t rowBytes = std::max<size_t>(predictor.rowBytes(), 1);
+    const size_t rows = outputLimit / rowBytes + (outputLimit % rowBytes != 0 ? 1 : 0);
+    const size_t storedLimit = checkedProduct<size_t>(rows, rowBytes + tag).value_or(0);
+    auto flate = std::make_unique<FlateStream>(std::move(input), storedLimit);
     return std::make_unique<PredictorStream>(predictor, std::move(flate), outputLimit);
 }

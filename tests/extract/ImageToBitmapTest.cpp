@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <vector>
 
 namespace
@@ -513,6 +515,53 @@ TEST(ImageToBitmapTest, ScalingPicksNearestSamplesAndClampsAtTheEdge)
     auto scaled = convert(nibbles, 2.0);
     ASSERT_NE(scaled.bitmap, nullptr);
     EXPECT_EQ(rowBytes(*scaled.bitmap, 0, 3), (std::vector<uint8_t>{0x11, 0x22, 0x33}));
+}
+
+TEST(ImageToBitmapTest, WholeRowsAtScaleOneGiveThePixelsOfThePerPixelReading)
+{
+    // At scale 1 whole rows are copied, reordered or widened at once. A scale
+    // just below 1 keeps the bitmap's size and maps every pixel to the sample
+    // of the same index, but reads pixel by pixel: both must give the same
+    // bytes, padding included, at every width around the byte and pixel-group
+    // boundaries of each row case.
+    struct Case {
+        uint8_t kind;
+        int bits;
+        size_t bytesPerPixel; // of samples, for 8 and 16 bits
+        bool mask = false;
+    };
+    const Case cases[] = {{GRAY, 8, 1},    {RGB, 8, 3},       {CMYK, 8, 4},    {RGB, 16, 6},
+                          {INDEXED, 8, 1}, {INDEXED, 4, 0},   {INDEXED, 2, 0}, {INDEXED, 1, 0},
+                          {GRAY, 1, 0},    {GRAY, 1, 0, true}};
+    const double nearlyOne = 1.0 - std::ldexp(1.0, -40);
+    std::mt19937 random(7);
+    for (const Case &c : cases) {
+        for (int w : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15, 16, 17, 21, 31, 33, 64, 100}) {
+            SCOPED_TRACE("kind " + std::to_string(c.kind) + ", " + std::to_string(c.bits) + " bits, width " +
+                         std::to_string(w) + (c.mask ? ", mask" : ""));
+            const size_t rowBytes = c.bytesPerPixel != 0 ? c.bytesPerPixel * static_cast<size_t>(w)
+                                                         : (static_cast<size_t>(w) * c.bits + 7) / 8;
+            const int h = 3;
+            std::vector<unsigned char> data(rowBytes * h);
+            for (unsigned char &b : data)
+                b = static_cast<unsigned char>(random());
+            FakeImage image(c.kind, c.bits, w, h, data);
+            image.mask = c.mask;
+            if (c.kind == INDEXED) {
+                image.baseKind = RGB;
+                image.hasPalette = true;
+                image.palette.assign(3u << c.bits, 9);
+            }
+            auto whole = convert(image);
+            auto perPixel = convert(image, nearlyOne);
+            ASSERT_NE(whole.bitmap, nullptr);
+            ASSERT_NE(perPixel.bitmap, nullptr);
+            ASSERT_EQ(whole.bitmap->width(), w);
+            ASSERT_EQ(perPixel.bitmap->width(), w);
+            ASSERT_EQ(perPixel.bitmap->height(), h);
+            EXPECT_EQ(whole.bitmap->pixels, perPixel.bitmap->pixels);
+        }
+    }
 }
 
 TEST(ImageToBitmapTest, HugeDeclaredGridsAreRefusedWithoutAllocating)

@@ -98,19 +98,39 @@ std::vector<Case> cases()
     const std::string png = rows(40, 3 * 37, true, 2);
     const std::string tiff16 = rows(30, 2 * 3 * 10, false, 3);
     const std::string tiff4 = rows(30, 13, false, 4);
+    // The zlib header in front of the same deflate data: zlib takes a smaller
+    // window than 32 KiB, refuses a larger one, a preset dictionary and
+    // wrong check bits; a wrong sum at the end only ends the data.
+    const std::string deflated = packed.substr(2, packed.size() - 6);
+    std::string wrongSum = packed;
+    wrongSum.back() = static_cast<char>(wrongSum.back() ^ 1);
     return {
         {"whole data", "/FlateDecode", packed},
         {"cut at the limit", "/FlateDecode", packed, 0, 1, 8, 1, 2345},
         {"compressed data cut short", "/FlateDecode", packed.substr(0, packed.size() / 2)},
         {"damaged in the middle", "/FlateDecode", damaged},
         {"bytes after the end", "/FlateDecode", packed + "garbage after the stream"},
+        {"more bytes after the end than a small stream holds", "/FlateDecode",
+         packed + std::string(size_t(600) << 10, 'x'), 0, 1, 8, 1, size_t(64) << 10},
         {"nothing inflates", "/FlateDecode", "not deflate data"},
         {"empty input", "/FlateDecode", ""},
+        {"a lone header byte", "/FlateDecode", packed.substr(0, 1)},
+        {"a wrong sum at the end", "/FlateDecode", wrongSum},
+        {"a 4 KiB window", "/FlateDecode", "\x48\x0d" + deflated},
+        {"a 64 KiB window", "/FlateDecode", "\x88\x1c" + deflated},
+        // The dictionary's number and the byte after it read raw as an empty stored block.
+        {"a preset dictionary", "/FlateDecode", std::string("\x78\x20\0\0\0\xff\xff", 7) + deflated},
+        {"wrong header check bits", "/FlateDecode", "\x78\x9d" + deflated},
         {"PNG rows", "/FlateDecode", deflateBytes(png), 12, 3, 8, 37},
         {"PNG rows cut by the limit", "/FlateDecode", deflateBytes(png), 15, 3, 8, 37, 1000},
         {"PNG rows, the last one short", "/FlateDecode", deflateBytes(png.substr(0, png.size() - 40)), 10, 3,
          8, 37},
         {"PNG rows, a lone tag at the end", "/FlateDecode", deflateBytes(png + '\x02'), 10, 3, 8, 37},
+        // Stored rows are read 64 KiB at a time: the row above the first of
+        // a block is the last of the block before.
+        {"PNG rows of several blocks", "/FlateDecode", deflateBytes(rows(1500, 111, true, 6)), 12, 3, 8, 37},
+        {"PNG rows of several blocks cut by the limit", "/FlateDecode",
+         deflateBytes(rows(1500, 111, true, 6)), 12, 3, 8, 37, 100000},
         {"PNG rows of 2-bit samples", "/FlateDecode", deflateBytes(rows(20, 5, true, 5)), 11, 1, 2, 17},
         {"TIFF rows of 8 bits", "/FlateDecode", deflateBytes(plain), 2, 3, 8, 37},
         {"TIFF rows of 16 bits cut inside a sample", "/FlateDecode", deflateBytes(tiff16), 2, 3, 16, 10,
@@ -122,28 +142,32 @@ std::vector<Case> cases()
 }
 
 // Each filter's output read piece by piece is the output of the filter applied
-// whole, through every way its data ends, in reads of any size.
+// whole, through every way its data ends, in reads of any size. Under the
+// large limit Flate data is inflated as it is read; under the small one it
+// is read and inflated whole first, with zlib taking over where that fails.
 TEST(StreamDecodingTest, PiecesGiveTheWholeDecoding)
 {
     const FilterDecoder decoder;
     for (const Case &c : cases()) {
-        SCOPED_TRACE(c.what);
-        const auto params = predictorParams(c.predictor, c.colors, c.bits, c.columns);
-        DecodedBytes whole;
-        const bool ok =
-            decoder.apply(c.filter, params.get(), reinterpret_cast<const unsigned char *>(c.input.data()),
-                          c.input.size(), c.limit, whole);
-        const Bytes expected(whole.data.get(), whole.data.get() + whole.length);
-        for (const size_t piece : {size_t(1), size_t(7), size_t(4096), size_t(1) << 20}) {
-            std::unique_ptr<ByteSource> stream = openDecodingStream(
-                c.filter, params.get(), std::make_unique<MemorySource>(bytesOf(c.input)), c.limit);
-            if (stream == nullptr) {
-                // Refused at once only for parameters the whole decoding refuses too.
-                EXPECT_FALSE(ok);
-                continue;
+        for (const size_t limit : {c.limit, std::min(c.limit, size_t(64) << 10)}) {
+            SCOPED_TRACE(std::string(c.what) + ", limit " + std::to_string(limit));
+            const auto params = predictorParams(c.predictor, c.colors, c.bits, c.columns);
+            DecodedBytes whole;
+            const bool ok =
+                decoder.apply(c.filter, params.get(), reinterpret_cast<const unsigned char *>(c.input.data()),
+                              c.input.size(), limit, whole);
+            const Bytes expected(whole.data.get(), whole.data.get() + whole.length);
+            for (const size_t piece : {size_t(1), size_t(7), size_t(4096), size_t(1) << 20}) {
+                std::unique_ptr<ByteSource> stream = openDecodingStream(
+                    c.filter, params.get(), std::make_unique<MemorySource>(bytesOf(c.input)), limit);
+                if (stream == nullptr) {
+                    // Refused at once only for parameters the whole decoding refuses too.
+                    EXPECT_FALSE(ok);
+                    continue;
+                }
+                EXPECT_EQ(readAll(*stream, piece, limit), expected) << "pieces of " << piece;
+                EXPECT_EQ(stream->failed(), !ok) << "pieces of " << piece;
             }
-            EXPECT_EQ(readAll(*stream, piece, c.limit), expected) << "pieces of " << piece;
-            EXPECT_EQ(stream->failed(), !ok) << "pieces of " << piece;
         }
     }
 }
