@@ -403,16 +403,16 @@ void ColorConverter::convert(const double *values, uint8_t *out)
         if (cieMemo.empty())
             cieMemo.resize(slots);
         const size_t count = family_ == Family::CalGray ? 1 : 3;
+        uint64_t bits[3] = {};
         uint64_t key = 0;
         for (size_t i = 0; i < count; ++i) {
-            uint64_t bits = 0;
-            std::memcpy(&bits, &values[i], sizeof bits);
-            key = (key ^ bits) * 0x9E3779B97F4A7C15ULL;
+            std::memcpy(&bits[i], &values[i], sizeof bits[i]);
+            key = (key ^ bits[i]) * 0x9E3779B97F4A7C15ULL;
         }
         CieSlot &slot = cieMemo[static_cast<size_t>(key >> 52) & (slots - 1)];
-        if (!slot.used || std::memcmp(slot.values, values, count * sizeof(double)) != 0) {
+        if (!slot.used || !std::equal(bits, bits + count, slot.bits)) {
             convertCie(values, slot.out);
-            std::memcpy(slot.values, values, count * sizeof(double));
+            std::copy(bits, bits + 3, slot.bits);
             slot.used = true;
         }
         std::memcpy(out, slot.out, count == 1 ? 1 : 3);
@@ -500,8 +500,8 @@ double ColorConverter::gammaPower(int component, double value)
     const size_t at = static_cast<size_t>(component) * slots +
                       (static_cast<size_t>((bits * 0x9E3779B97F4A7C15ULL) >> 54) & (slots - 1));
     PowerSlot &slot = powerMemo[at];
-    if (!slot.used || std::memcmp(&slot.value, &value, sizeof value) != 0) {
-        slot.value = value;
+    if (!slot.used || slot.bits != bits) {
+        slot.bits = bits;
         slot.power = std::pow(value, gamma[component]);
         slot.used = true;
     }

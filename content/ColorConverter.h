@@ -96,12 +96,12 @@ class ColorConverter
     // repeated colours and component values skip the power functions and the
     // result is the same as computed afresh.
     struct CieSlot {
-        double values[3] = {};
+        uint64_t bits[3] = {}; // of the values
         uint8_t out[3] = {};
         bool used = false;
     };
     struct PowerSlot {
-        double value = 0;
+        uint64_t bits = 0; // of the value
         double power = 0;
         bool used = false;
     };

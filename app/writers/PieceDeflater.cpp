@@ -1,5 +1,7 @@
 #include "app/writers/PieceDeflater.h"
 
+#include "app/writers/DeflateBlocks.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -70,46 +72,6 @@ void zlibHeader(int level, uint8_t *out)
     out[1] = static_cast<uint8_t>(checked);
 }
 
-// Where the last block of raw deflate data starts and where its end-of-block
-// code ends, in bits from the start, found by inflating the data block by
-// block. False unless the data inflates to exactly plain bytes.
-bool findLastBlock(const uint8_t *data, size_t size, size_t plain, uint64_t &lastHeader, uint64_t &end)
-{
-    z_stream z{};
-    if (inflateInit2(&z, -15) != Z_OK)
-        return false;
-    uint8_t scratch[1 << 15];
-    z.next_in = const_cast<Bytef *>(data);
-    z.avail_in = static_cast<uInt>(size);
-    lastHeader = 0;
-    bool found = false;
-    for (;;) {
-        z.next_out = scratch;
-        z.avail_out = sizeof scratch;
-        const int result = inflate(&z, Z_BLOCK);
-        if (result != Z_OK && result != Z_STREAM_END)
-            break;
-        // At the end of a block (bit 7 of data_type) the low three bits
-        // count the bits of the last byte read that are not yet used; bit 6
-        // tells that the block was the final one.
-        if ((z.data_type & 128) != 0) {
-            const uint64_t at = uint64_t(z.total_in) * 8 - static_cast<unsigned>(z.data_type & 7);
-            if ((z.data_type & 64) == 0) {
-                lastHeader = at;
-            } else {
-                end = at;
-                found = true;
-                break;
-            }
-        }
-        if (result == Z_STREAM_END || (z.avail_in == 0 && z.avail_out != 0))
-            break;
-    }
-    const bool whole = found && z.total_out == plain;
-    inflateEnd(&z);
-    return whole;
-}
-
 // libdeflate ends its data with a final block. For another piece to follow,
 // that block is made an ordinary one and an empty stored block brings the
 // data to a byte boundary. out holds size bytes and room for joinBytes more;
@@ -118,7 +80,7 @@ size_t joinable(uint8_t *out, size_t size, size_t plain)
 {
     uint64_t lastHeader = 0;
     uint64_t end = 0;
-    if (!findLastBlock(out, size, plain, lastHeader, end))
+    if (!findFinalBlock(out, size, plain, lastHeader, end))
         return 0;
     out[lastHeader / 8] = static_cast<uint8_t>(out[lastHeader / 8] & ~(1u << (lastHeader % 8)));
     if (end % 8 != 0)
