@@ -76,19 +76,6 @@ int componentsOf(pdfImage &image, bool &indexed)
     }
 }
 
-// Reads and drops count bytes of source; false when it holds fewer.
-bool holdsAtLeast(ByteSource &source, uint64_t count)
-{
-    std::vector<unsigned char> scratch(static_cast<size_t>(std::min<uint64_t>(count, uint64_t(64) << 10)));
-    while (count > 0) {
-        const size_t want = static_cast<size_t>(std::min<uint64_t>(count, scratch.size()));
-        if (source.read(scratch.data(), want) != want)
-            return false;
-        count -= want;
-    }
-    return true;
-}
-
 bool storedBytesReadable(pdfImage &image)
 {
     std::vector<unsigned char> bytes;

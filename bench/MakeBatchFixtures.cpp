@@ -12,22 +12,6 @@
 namespace
 {
 
-// A photo-like picture: smooth gradients plus a little noise.
-std::string picture(int width, int height, int components, std::mt19937 &random)
-{
-    std::string data;
-    data.reserve(static_cast<size_t>(width) * height * components);
-    std::uniform_int_distribution<int> noise(-6, 6);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            for (int c = 0; c < components; ++c) {
-                const int value =
-                    (x * (c + 1) * 255 / width + y * (3 - c) * 255 / height) / 2 + noise(random);
-                data += static_cast<char>(value < 0 ? 0 : value > 255 ? 255 : value);
-            }
-    return data;
-}
-
 std::string imageDict(int w, int h, const std::string &space, int bits, const std::string &filter)
 {
     return "/Type /XObject /Subtype /Image /Width " + std::to_string(w) + " /Height " + std::to_string(h) +
@@ -41,9 +25,9 @@ int addImage(PdfBuilder &pdf, int kind, int w, int h, std::mt19937 &random)
     switch (kind % 5) {
     case 0:
         return pdf.addStream(imageDict(w, h, "/DeviceRGB", 8, "/FlateDecode"),
-                             deflateBytes(picture(w, h, 3, random)));
+                             deflateBytes(photoPicture(w, h, 3, random)));
     case 1: {
-        const std::string rgb = picture(w, h, 3, random);
+        const std::string rgb = photoPicture(w, h, 3, random);
         JpegOptions options;
         options.quality = 85;
         return pdf.addStream(
@@ -52,9 +36,9 @@ int addImage(PdfBuilder &pdf, int kind, int w, int h, std::mt19937 &random)
     }
     case 2:
         return pdf.addStream(imageDict(w, h, "/DeviceGray", 8, "/FlateDecode"),
-                             deflateBytes(picture(w, h, 1, random)));
+                             deflateBytes(photoPicture(w, h, 1, random)));
     case 3: {
-        std::string indices = picture(w, h, 1, random);
+        std::string indices = photoPicture(w, h, 1, random);
         for (char &c : indices)
             c = static_cast<char>(static_cast<unsigned char>(c) / 16);
         std::string palette;
@@ -67,7 +51,7 @@ int addImage(PdfBuilder &pdf, int kind, int w, int h, std::mt19937 &random)
     }
     default:
         return pdf.addStream(imageDict(w, h, "/DeviceCMYK", 8, "/FlateDecode"),
-                             deflateBytes(picture(w, h, 4, random)));
+                             deflateBytes(photoPicture(w, h, 4, random)));
     }
 }
 

@@ -13,22 +13,6 @@
 namespace
 {
 
-// A photo-like picture: smooth gradients plus a little noise.
-std::string picture(int width, int height, int components, std::mt19937 &random)
-{
-    std::string data;
-    data.reserve(static_cast<size_t>(width) * height * components);
-    std::uniform_int_distribution<int> noise(-6, 6);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            for (int c = 0; c < components; ++c) {
-                const int value =
-                    (x * (c + 1) * 255 / width + y * (3 - c) * 255 / height) / 2 + noise(random);
-                data += static_cast<char>(value < 0 ? 0 : value > 255 ? 255 : value);
-            }
-    return data;
-}
-
 std::string jpeg(const std::string &rgb, int width, int height)
 {
     JpegOptions options;
@@ -66,18 +50,18 @@ int main(int argc, char **argv)
             switch (i % 6) {
             case 0:
                 image = pdf.addStream(imageDict(w, h, "/DeviceRGB", 8, "/FlateDecode"),
-                                      deflateBytes(picture(w, h, 3, random)));
+                                      deflateBytes(photoPicture(w, h, 3, random)));
                 break;
             case 1:
                 image = pdf.addStream(imageDict(w, h, "/DeviceRGB", 8, "/DCTDecode"),
-                                      jpeg(picture(w, h, 3, random), w, h));
+                                      jpeg(photoPicture(w, h, 3, random), w, h));
                 break;
             case 2:
                 image = pdf.addStream(imageDict(w, h, "/DeviceGray", 8, "/FlateDecode"),
-                                      deflateBytes(picture(w, h, 1, random)));
+                                      deflateBytes(photoPicture(w, h, 1, random)));
                 break;
             case 3: {
-                std::string indices = picture(w, h, 1, random);
+                std::string indices = photoPicture(w, h, 1, random);
                 for (char &c : indices)
                     c = static_cast<char>(static_cast<unsigned char>(c) / 16);
                 std::string palette;
@@ -93,7 +77,7 @@ int main(int argc, char **argv)
             }
             case 4:
                 image = pdf.addStream(imageDict(w, h, "/DeviceCMYK", 8, "/FlateDecode"),
-                                      deflateBytes(picture(w, h, 4, random)));
+                                      deflateBytes(photoPicture(w, h, 4, random)));
                 break;
             default: {
                 const int rowBytes = (w + 7) / 8;

@@ -24,37 +24,6 @@
 namespace
 {
 
-// A photo-like picture, the batch fixtures' kind: smooth gradients plus a
-// little noise.
-std::string picture(int width, int height, int components, std::mt19937 &random)
-{
-    std::string data;
-    data.reserve(static_cast<size_t>(width) * height * components);
-    std::uniform_int_distribution<int> noise(-6, 6);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            for (int c = 0; c < components; ++c) {
-                const int value =
-                    (x * (c + 1) * 255 / width + y * (3 - c) * 255 / height) / 2 + noise(random);
-                data += static_cast<char>(value < 0 ? 0 : value > 255 ? 255 : value);
-            }
-    return data;
-}
-
-// PNG rows of rowBytes each with the Up filter.
-std::string pngUpRows(const std::string &plain, size_t rowBytes)
-{
-    std::string out;
-    for (size_t at = 0; at < plain.size(); at += rowBytes) {
-        out += '\x02';
-        for (size_t i = 0; i < rowBytes; ++i) {
-            const int above = at >= rowBytes ? static_cast<unsigned char>(plain[at - rowBytes + i]) : 0;
-            out += static_cast<char>(static_cast<unsigned char>(plain[at + i]) - above);
-        }
-    }
-    return out;
-}
-
 enum Kind { Rgb, Gray, Cmyk, Indexed, RgbPredicted, SmallRgb };
 
 // A document whose page draws one image of kind.
@@ -72,19 +41,19 @@ struct Document {
         switch (kind) {
         case Rgb:
         case SmallRgb:
-            samples = picture(w, h, 3, random);
+            samples = photoPicture(w, h, 3, random);
             dictionary = grid + "/ColorSpace /DeviceRGB";
             break;
         case Gray:
-            samples = picture(w, h, 1, random);
+            samples = photoPicture(w, h, 1, random);
             dictionary = grid + "/ColorSpace /DeviceGray";
             break;
         case Cmyk:
-            samples = picture(w, h, 4, random);
+            samples = photoPicture(w, h, 4, random);
             dictionary = grid + "/ColorSpace /DeviceCMYK";
             break;
         case Indexed: {
-            samples = picture(w, h, 1, random);
+            samples = photoPicture(w, h, 1, random);
             for (char &c : samples)
                 c = static_cast<char>(static_cast<unsigned char>(c) / 16);
             std::string palette;
@@ -96,7 +65,7 @@ struct Document {
             break;
         }
         case RgbPredicted:
-            samples = picture(w, h, 3, random);
+            samples = photoPicture(w, h, 3, random);
             dictionary = grid + "/ColorSpace /DeviceRGB /DecodeParms << /Predictor 12 /Colors 3 /Columns " +
                          std::to_string(w) + " >>";
             break;

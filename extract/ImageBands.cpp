@@ -3,24 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-namespace
-{
-
-// Reads and drops count bytes of source; false when it holds fewer.
-bool holdsAtLeast(ByteSource &source, uint64_t count)
-{
-    std::vector<unsigned char> scratch(static_cast<size_t>(std::min<uint64_t>(count, uint64_t(64) << 10)));
-    while (count > 0) {
-        const size_t want = static_cast<size_t>(std::min<uint64_t>(count, scratch.size()));
-        if (source.read(scratch.data(), want) != want)
-            return false;
-        count -= want;
-    }
-    return true;
-}
-
-} // namespace
-
 std::unique_ptr<ImageBands> ImageBands::open(pdfImage &image, size_t bandBytes)
 {
     if (image.hasMask())

@@ -3,6 +3,18 @@
 #include <algorithm>
 #include <cstring>
 
+bool holdsAtLeast(ByteSource &source, uint64_t count)
+{
+    std::vector<unsigned char> scratch(static_cast<size_t>(std::min<uint64_t>(count, uint64_t(64) << 10)));
+    while (count > 0) {
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(count, scratch.size()));
+        if (source.read(scratch.data(), want) != want)
+            return false;
+        count -= want;
+    }
+    return true;
+}
+
 size_t MemorySource::read(unsigned char *out, size_t count)
 {
     const size_t n = std::min(count, bytes_.size() - at_);

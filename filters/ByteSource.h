@@ -32,6 +32,9 @@ class ByteSource
     virtual DecodeInfo info() const { return {}; }
 };
 
+// Reads and drops count bytes of source; false when it holds fewer.
+bool holdsAtLeast(ByteSource &source, uint64_t count);
+
 class MemorySource : public ByteSource
 {
   public:

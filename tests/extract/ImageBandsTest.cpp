@@ -34,21 +34,6 @@ std::string samples(size_t count, unsigned seed)
     return data;
 }
 
-// PNG rows of rowBytes each with the Up filter (each stored byte the
-// difference from the byte above).
-std::string pngUpRows(const std::string &plain, size_t rowBytes)
-{
-    std::string out;
-    for (size_t at = 0; at < plain.size(); at += rowBytes) {
-        out += '\x02';
-        for (size_t i = 0; i < rowBytes; ++i) {
-            const int above = at >= rowBytes ? static_cast<unsigned char>(plain[at - rowBytes + i]) : 0;
-            out += static_cast<char>(static_cast<unsigned char>(plain[at + i]) - above);
-        }
-    }
-    return out;
-}
-
 // A document whose first page draws one image.
 struct OneImage {
     OneImage(const std::string &dictionary, const std::string &data,

@@ -51,3 +51,31 @@ std::string encodeJpeg(const unsigned char *pixels, int width, int height, int c
     std::free(buffer);
     return jpeg;
 }
+
+std::string pngUpRows(const std::string &plain, size_t rowBytes)
+{
+    std::string out;
+    for (size_t at = 0; at < plain.size(); at += rowBytes) {
+        out += '\x02';
+        for (size_t i = 0; i < rowBytes; ++i) {
+            const int above = at >= rowBytes ? static_cast<unsigned char>(plain[at - rowBytes + i]) : 0;
+            out += static_cast<char>(static_cast<unsigned char>(plain[at + i]) - above);
+        }
+    }
+    return out;
+}
+
+std::string photoPicture(int width, int height, int components, std::mt19937 &random)
+{
+    std::string data;
+    data.reserve(static_cast<size_t>(width) * height * components);
+    std::uniform_int_distribution<int> noise(-6, 6);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < components; ++c) {
+                const int value =
+                    (x * (c + 1) * 255 / width + y * (3 - c) * 255 / height) / 2 + noise(random);
+                data += static_cast<char>(value < 0 ? 0 : value > 255 ? 255 : value);
+            }
+    return data;
+}

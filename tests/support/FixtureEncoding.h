@@ -1,6 +1,9 @@
-// Encoders for fixture data: zlib deflate and JPEG through libjpeg-turbo.
+// Encoders for fixture data: zlib deflate, JPEG through libjpeg-turbo and PNG
+// row prediction, and a photo-like picture to encode.
 #pragma once
 
+#include <cstddef>
+#include <random>
 #include <string>
 
 // The bytes compressed with zlib (with its header), as a Flate stream holds them.
@@ -17,3 +20,11 @@ struct JpegOptions {
 // A JPEG of width x height pixels with components bytes each (rows top down).
 std::string encodeJpeg(const unsigned char *pixels, int width, int height, int components,
                        const JpegOptions &options = {});
+
+// PNG rows of rowBytes each with the Up filter (each stored byte the
+// difference from the byte above), as a Flate predictor of 10 or more reads them.
+std::string pngUpRows(const std::string &plain, size_t rowBytes);
+
+// A photo-like picture of width x height pixels with components bytes each:
+// smooth gradients plus a little noise.
+std::string photoPicture(int width, int height, int components, std::mt19937 &random);
