@@ -2,6 +2,7 @@
 
 #include "content/ColorConverter.h"
 #include "content/ColorSpaceKind.h"
+#include "filters/RedBlueSwap.h"
 
 #include <algorithm>
 #include <cmath>
@@ -283,49 +284,6 @@ void fillRow(const RowLayout &layout, const Samples &in, uint8_t *out, uint32_t 
 // widened without the per-pixel index arithmetic and bounds checks of fillRow.
 // They give the bytes fillRow gives.
 
-// Red-green-blue pixels to blue-green-red.
-void swapOuterBytes(const uint8_t *in, uint8_t *out, size_t pixels)
-{
-    for (size_t x = 0; x < pixels; ++x) {
-        out[3 * x] = in[3 * x + 2];
-        out[3 * x + 1] = in[3 * x + 1];
-        out[3 * x + 2] = in[3 * x];
-    }
-}
-
-#if defined(__x86_64__) || defined(__i386__)
-
-// Five pixels per 16-byte shuffle; each store's last byte is written again by
-// the next one, and the pixels of the last 16 bytes go one at a time.
-__attribute__((target("ssse3"))) void swapOuterBytesShuffled(const uint8_t *in, uint8_t *out, size_t pixels)
-{
-    const __m128i order = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
-    size_t x = 0;
-    for (; 3 * x + 16 <= 3 * pixels; x += 5) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + 3 * x));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 3 * x), _mm_shuffle_epi8(v, order));
-    }
-    swapOuterBytes(in + 3 * x, out + 3 * x, pixels - x);
-}
-
-void rgbToBgr(const uint8_t *in, uint8_t *out, size_t pixels)
-{
-    static const bool shuffles = __builtin_cpu_supports("ssse3") != 0;
-    if (shuffles)
-        swapOuterBytesShuffled(in, out, pixels);
-    else
-        swapOuterBytes(in, out, pixels);
-}
-
-#else
-
-void rgbToBgr(const uint8_t *in, uint8_t *out, size_t pixels)
-{
-    swapOuterBytes(in, out, pixels);
-}
-
-#endif
-
 // Four subtractive bytes per pixel to blue, green, red.
 void cmykToBgrBytewise(const uint8_t *in, uint8_t *out, size_t pixels)
 {
@@ -441,7 +399,7 @@ bool fillWholeRow(const RowLayout &layout, const uint8_t *in, uint8_t *out, uint
             return true;
         }
         if (layout.components == 3) {
-            rgbToBgr(in, out, n);
+            swapRedAndBlue(in, out, n);
             return true;
         }
         return false;

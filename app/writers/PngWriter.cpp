@@ -2,60 +2,9 @@
 
 #include "app/writers/BitmapConvert.h"
 #include "app/writers/IccProfile.h"
+#include "filters/RedBlueSwap.h"
 
 #include <vector>
-
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#endif
-
-namespace
-{
-
-// Blue-green-red pixels to red-green-blue.
-void bgrToRgbBytewise(const uint8_t *in, uint8_t *out, size_t pixels)
-{
-    for (size_t x = 0; x < pixels; ++x) {
-        out[3 * x] = in[3 * x + 2];
-        out[3 * x + 1] = in[3 * x + 1];
-        out[3 * x + 2] = in[3 * x];
-    }
-}
-
-#if defined(__x86_64__) || defined(__i386__)
-
-// Five pixels per 16-byte shuffle; each store's last byte is written again
-// by the next one, and the pixels of the last 16 bytes go one at a time.
-__attribute__((target("ssse3"))) void bgrToRgbShuffled(const uint8_t *in, uint8_t *out, size_t pixels)
-{
-    const __m128i order = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
-    size_t x = 0;
-    for (; 3 * x + 16 <= 3 * pixels; x += 5) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + 3 * x));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 3 * x), _mm_shuffle_epi8(v, order));
-    }
-    bgrToRgbBytewise(in + 3 * x, out + 3 * x, pixels - x);
-}
-
-void bgrToRgb(const uint8_t *in, uint8_t *out, size_t pixels)
-{
-    static const bool shuffles = __builtin_cpu_supports("ssse3");
-    if (shuffles)
-        bgrToRgbShuffled(in, out, pixels);
-    else
-        bgrToRgbBytewise(in, out, pixels);
-}
-
-#else
-
-void bgrToRgb(const uint8_t *in, uint8_t *out, size_t pixels)
-{
-    bgrToRgbBytewise(in, out, pixels);
-}
-
-#endif
-
-} // namespace
 
 PngBandWriter::PngBandWriter(std::FILE *file, const PngCompression &compression) : encoder_(file, compression)
 {
@@ -125,7 +74,7 @@ bool PngBandWriter::writeRows(const Bitmap &band)
         if (bits <= 8) {
             copyPackedRow(band, y, row);
         } else if (bits == 24) {
-            bgrToRgb(in, row, static_cast<size_t>(width));
+            swapRedAndBlue(in, row, static_cast<size_t>(width));
         } else {
             // Alpha rows are stored bottom first, like the pixels.
             const uint8_t *a =
