@@ -233,6 +233,22 @@ constexpr double quickOpenSeconds = 0.01;
 // Otherwise: images an entry lists for each document it may have open.
 constexpr int imagesPerDocument = 8;
 
+// A file listed ahead of its turn by a listing helper: its steps (images,
+// then a failure if there was one) and, when it opened quickly, its document.
+struct Listing {
+    bool done = false;
+    std::vector<Item> steps;
+    std::unique_ptr<pdfDocument> document;
+};
+
+// Listing helpers beside the listing thread for a run of jobs workers: none
+// for one job, so that a single job's run stays as small as it is; files
+// that open slowly are listed one at a time whatever the count.
+int listingHelpers(int jobs)
+{
+    return jobs < 2 ? 0 : std::clamp(jobs / 4, 1, 4);
+}
+
 class Run;
 
 // Hands one image's written file to the run, which flushes it to disk and
@@ -273,7 +289,17 @@ class Run
         std::vector<std::thread> workers;
         for (int j = 0; j < request_.jobs; ++j)
             workers.emplace_back([this] { work(); });
+        std::vector<std::thread> listers;
+        for (int j = 0; j < listingHelpers(request_.jobs); ++j)
+            listers.emplace_back([this] { listAhead(); });
         produce();
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            listingDone_ = true;
+            listedAhead_.notify_all();
+        }
+        for (std::thread &lister : listers)
+            lister.join();
         {
             std::unique_lock<std::mutex> lock(mutex_);
             producerDone_ = true;
@@ -347,7 +373,7 @@ class Run
     {
         for (size_t e = 0; e < entries_.size() && !stop_; ++e) {
             if (!entries_[e].skipped)
-                listImages(e);
+                produceEntry(e);
             std::unique_lock<std::mutex> lock(mutex_);
             const auto pool = documents_.find(e);
             if (pool != documents_.end()) {
@@ -359,15 +385,84 @@ class Run
         }
     }
 
-    void listImages(size_t e)
+    // The steps of entry e in order: listed here as they come, or taken
+    // from a listing helper that listed the file ahead; then the listing's
+    // document goes to the entry's pool.
+    void produceEntry(size_t e)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        producerEntry_ = e;
+        listedAhead_.notify_all();
+        const auto found = ahead_.find(e);
+        if (found == ahead_.end()) {
+            nextAhead_ = std::max(nextAhead_, e + 1);
+            lock.unlock();
+            std::unique_ptr<pdfDocument> document =
+                listImages(e, [this](Item step) { push(std::move(step)); });
+            depositListing(e, std::move(document));
+            return;
+        }
+        while (!found->second.done)
+            listed_.wait(lock);
+        Listing listing = std::move(found->second);
+        ahead_.erase(found);
+        listedAhead_.notify_all();
+        lock.unlock();
+        for (Item &step : listing.steps)
+            push(std::move(step));
+        depositListing(e, std::move(listing.document));
+    }
+
+    // A listing helper: lists the files after the listing thread's, a few
+    // ahead, until none is left.
+    void listAhead()
+    {
+        const size_t most = 2 * static_cast<size_t>(listingHelpers(request_.jobs));
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            while (nextAhead_ < entries_.size() && entries_[nextAhead_].skipped)
+                ++nextAhead_;
+            if (stop_ || listingDone_ || nextAhead_ >= entries_.size())
+                break;
+            if (ahead_.size() >= most || nextAhead_ <= producerEntry_) {
+                if (nextAhead_ <= producerEntry_)
+                    nextAhead_ = producerEntry_ + 1;
+                else
+                    listedAhead_.wait(lock);
+                continue;
+            }
+            const size_t e = nextAhead_++;
+            ahead_[e];
+            lock.unlock();
+            Listing listing;
+            listing.document =
+                listImages(e, [&listing](Item step) { listing.steps.push_back(std::move(step)); });
+            lock.lock();
+            // A slow file's document is large: the workers open their own
+            // rather than have several such wait here.
+            if (listing.document != nullptr && documents_[e].openSeconds >= quickOpenSeconds) {
+                std::unique_ptr<pdfDocument> large = std::move(listing.document);
+                lock.unlock();
+                large.reset();
+                lock.lock();
+            }
+            listing.done = true;
+            ahead_[e] = std::move(listing);
+            listed_.notify_all();
+        }
+    }
+
+    // Lists the images of entry e, handing each step to emit; the open
+    // document when the file could be listed to its end, else null.
+    template <typename Emit> std::unique_ptr<pdfDocument> listImages(size_t e, Emit emit)
     {
         const std::string path = request_.inputFolder + entries_[e].name;
         auto opened = std::make_unique<pdfDocument>();
         pdfDocument &document = *opened;
         const auto start = std::chrono::steady_clock::now();
         if (document.open(path.c_str(), request_.password) != 0) {
-            push(fileFailure(e, describeOpenFailure(document.failure())));
-            return;
+            emit(fileFailure(e, describeOpenFailure(document.failure())));
+            return nullptr;
         }
         {
             const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
@@ -375,8 +470,8 @@ class Run
             documents_[e].openSeconds = took.count();
         }
         if (document.isLocked()) {
-            push(fileFailure(e, request_.password.empty() ? "locked without a password" : "wrong password"));
-            return;
+            emit(fileFailure(e, request_.password.empty() ? "locked without a password" : "wrong password"));
+            return nullptr;
         }
         try {
             const int32_t pageCount = document.getPageCount();
@@ -396,18 +491,25 @@ class Run
                     item.page = p;
                     item.listedPage = p - first + 1;
                     item.index = i;
-                    push(std::move(item));
+                    emit(std::move(item));
                 }
                 page->release();
             }
         } catch (...) {
-            push(fileFailure(e, "damaged beyond repair"));
-            return;
+            emit(fileFailure(e, "damaged beyond repair"));
+            return nullptr;
         }
-        // The listing's document serves the entry's images too, unless the
-        // workers already hold as many as the entry may have.
+        return opened;
+    }
+
+    // The listing's document serves the entry's images too, unless the
+    // workers already hold as many as the entry may have.
+    void depositListing(size_t e, std::unique_ptr<pdfDocument> document)
+    {
+        if (document == nullptr)
+            return;
         WorkerDocument listing;
-        listing.document = std::move(opened);
+        listing.document = std::move(document);
         listing.entry = e;
         listing.open = true;
         std::unique_lock<std::mutex> lock(mutex_);
@@ -436,19 +538,23 @@ class Run
             reporter_.progress(counts_);
         }
         const bool image = item.kind == Kind::image;
-        if (!image)
+        bool anyWorker = false;
+        if (!image) {
             item.stage = Stage::finished;
-        else {
+        } else {
             EntryDocuments &pool = documents_[item.entry];
             ++pool.images;
             ++pool.waiting;
+            anyWorker = !pool.idle.empty() || pool.opened < documentLimit(pool);
         }
         items_.push_back(std::move(item));
         ++nextSequence_;
         advance();
-        // Every idle worker looks: which may take the image depends on the
-        // documents each one holds.
-        if (image)
+        // Any idle worker may take the image, unless its file has all the
+        // documents it may have open: then only a worker holding one can.
+        if (image && anyWorker)
+            itemsReady_.notify_one();
+        else if (image)
             itemsReady_.notify_all();
     }
 
@@ -799,6 +905,15 @@ class Run
     // to be closed by a worker outside the lock.
     std::map<size_t, EntryDocuments> documents_;
     std::vector<WorkerDocument> retiredDocuments_;
+    // Files listed ahead by the listing helpers, by entry; the entry the
+    // listing thread is at, and the next one a helper may take. The listing
+    // thread waits on listed_, helpers on listedAhead_.
+    std::map<size_t, Listing> ahead_;
+    size_t producerEntry_ = 0;
+    size_t nextAhead_ = 1;
+    bool listingDone_ = false;
+    std::condition_variable listed_;
+    std::condition_variable listedAhead_;
     // Steps from firstSequence_ (the oldest not yet reported) to nextSequence_.
     std::deque<Item> items_;
     size_t firstSequence_ = 0;
