@@ -6,7 +6,10 @@
 
 std::string shellQuote(const std::string &text)
 {
-    return "'" + text + "'";
+    std::string quoted = "'";
+    for (const char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
 }
 
 int runShell(const std::string &command, std::string *output)

@@ -3,7 +3,8 @@
 
 #include <string>
 
-// text in single quotes for a shell command line (text holds no single quote).
+// text quoted for a shell command line: in single quotes, each of its own
+// single quotes written as '\''.
 std::string shellQuote(const std::string &text);
 
 // Runs command with /bin/sh and returns its exit status (-1 when it did not
