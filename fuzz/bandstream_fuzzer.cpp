@@ -8,7 +8,6 @@
 #include "filters/FilterDecoder.h"
 #include "filters/StreamDecoding.h"
 #include "fuzz/DecodedCheck.h"
-#include "fuzz/DictionaryKey.h"
 #include "pdf/PDFXDictionary.h"
 #include "pdf/PDFXNumber.h"
 
@@ -31,10 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static const int depths[] = {1, 2, 4, 8, 16};
     PDFXDictionary params;
     if (kind == 1) {
-        params.add(copyKey("/Predictor"), new PDFXNumber(predictors[data[1] % 7]));
-        params.add(copyKey("/Colors"), new PDFXNumber(1 + data[2] % 8));
-        params.add(copyKey("/BitsPerComponent"), new PDFXNumber(depths[data[3] % 5]));
-        params.add(copyKey("/Columns"), new PDFXNumber(1 + data[4]));
+        params.add(PDFXDictionary::copyKey("/Predictor"), new PDFXNumber(predictors[data[1] % 7]));
+        params.add(PDFXDictionary::copyKey("/Colors"), new PDFXNumber(1 + data[2] % 8));
+        params.add(PDFXDictionary::copyKey("/BitsPerComponent"), new PDFXNumber(depths[data[3] % 5]));
+        params.add(PDFXDictionary::copyKey("/Columns"), new PDFXNumber(1 + data[4]));
     }
     const char *filter = kind == 2 ? "/DCTDecode" : "/FlateDecode";
     const uint8_t *input = data + 6;

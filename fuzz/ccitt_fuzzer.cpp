@@ -3,7 +3,6 @@
 // pixels); the rest is the data.
 #include "filters/Filter.h"
 #include "fuzz/DecodedCheck.h"
-#include "fuzz/DictionaryKey.h"
 #include "pdf/PDFXBoolean.h"
 #include "pdf/PDFXDictionary.h"
 #include "pdf/PDFXNumber.h"
@@ -19,20 +18,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const int k = data[0] % 3 - 1;
     const int columns = 1 + ((data[1] << 8) | data[2]) % 4096;
     PDFXDictionary params;
-    params.add(copyKey("/K"), new PDFXNumber(k));
-    params.add(copyKey("/Columns"), new PDFXNumber(columns));
+    params.add(PDFXDictionary::copyKey("/K"), new PDFXNumber(k));
+    params.add(PDFXDictionary::copyKey("/Columns"), new PDFXNumber(columns));
     // The higher bits of the first byte choose the row layout options.
     const unsigned options = data[0] / 3;
     auto flag = [&](const char *key, bool value) {
         auto *entry = new PDFXBoolean;
         entry->value = value ? 1 : 0;
-        params.add(copyKey(key), entry);
+        params.add(PDFXDictionary::copyKey(key), entry);
     };
     flag("/EndOfLine", (options & 1) != 0);
     flag("/EncodedByteAlign", (options & 2) != 0);
     flag("/EndOfBlock", (options & 4) == 0);
-    params.add(copyKey("/Rows"), new PDFXNumber((options & 8) != 0 ? 3 : 0));
-    params.add(copyKey("/DamagedRowsBeforeError"), new PDFXNumber((options & 16) != 0 ? 2 : 0));
+    params.add(PDFXDictionary::copyKey("/Rows"), new PDFXNumber((options & 8) != 0 ? 3 : 0));
+    params.add(PDFXDictionary::copyKey("/DamagedRowsBeforeError"),
+               new PDFXNumber((options & 16) != 0 ? 2 : 0));
     DecodedBytes output;
     checkDecoded(ccittFaxDecode(&params, data + 3, size - 3, fuzzOutputLimit, output), output,
                  fuzzOutputLimit);

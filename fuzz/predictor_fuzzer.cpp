@@ -4,7 +4,6 @@
 // the rest is the decompressed data.
 #include "filters/Predictor.h"
 #include "fuzz/DecodedCheck.h"
-#include "fuzz/DictionaryKey.h"
 #include "pdf/PDFXDictionary.h"
 #include "pdf/PDFXNumber.h"
 
@@ -19,10 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static const int predictors[] = {2, 10, 11, 12, 13, 14, 15};
     static const int depths[] = {1, 2, 4, 8, 16};
     PDFXDictionary params;
-    params.add(copyKey("/Predictor"), new PDFXNumber(predictors[data[0] % 7]));
-    params.add(copyKey("/Colors"), new PDFXNumber(1 + data[1] % 8));
-    params.add(copyKey("/BitsPerComponent"), new PDFXNumber(depths[data[2] % 5]));
-    params.add(copyKey("/Columns"), new PDFXNumber(1 + data[3]));
+    params.add(PDFXDictionary::copyKey("/Predictor"), new PDFXNumber(predictors[data[0] % 7]));
+    params.add(PDFXDictionary::copyKey("/Colors"), new PDFXNumber(1 + data[1] % 8));
+    params.add(PDFXDictionary::copyKey("/BitsPerComponent"), new PDFXNumber(depths[data[2] % 5]));
+    params.add(PDFXDictionary::copyKey("/Columns"), new PDFXNumber(1 + data[3]));
     const size_t limit = data[4] == 0 ? SIZE_MAX : data[4];
     Predictor predictor;
     if (!predictor.read(&params))

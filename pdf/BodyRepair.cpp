@@ -22,13 +22,6 @@ bool hasType(const PDFXObject &value, const char *type)
     return entry != nullptr && entry->getName() != nullptr && std::strcmp(entry->getName(), type) == 0;
 }
 
-char *copyKey(const char *key)
-{
-    char *copy = new char[std::strlen(key) + 1];
-    std::strcpy(copy, key);
-    return copy;
-}
-
 } // namespace
 
 bool repairFromBody(PDFXFile &file)
@@ -137,7 +130,7 @@ bool repairFromBody(PDFXFile &file)
         reference->generation = 0;
         // A later entry of the same key is never found: the new one goes first.
         auto fixed = std::make_unique<PDFXDictionary>();
-        fixed->add(copyKey("/Root"), reference.release());
+        fixed->add(PDFXDictionary::copyKey("/Root"), reference.release());
         for (int32_t i = 0; i <= trailer->entries.last; ++i) {
             PDFXDictEntry *entry = trailer->entries.items[i];
             if (entry == nullptr || std::strcmp(entry->key.get(), "/Root") == 0)

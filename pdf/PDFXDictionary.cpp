@@ -19,3 +19,10 @@ void PDFXDictionary::add(char *key, PDFXObject *value)
     value->parent = this;
     entries.add(new PDFXDictEntry(key, value));
 }
+
+char *PDFXDictionary::copyKey(const char *key)
+{
+    char *copy = new char[std::strlen(key) + 1];
+    std::strcpy(copy, key);
+    return copy;
+}

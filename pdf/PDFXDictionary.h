@@ -14,6 +14,8 @@ class PDFXDictionary : public PDFXObject
     PDFXObject *lookup(const char *key) const override;
     // Takes ownership of key (new[]) and value.
     void add(char *key, PDFXObject *value);
+    // A copy of key in the form add takes over.
+    static char *copyKey(const char *key);
 
     Array<PDFXDictEntry *> entries;
 };

@@ -4,6 +4,7 @@
 #include "pdf/CheckedMath.h"
 #include "pdf/NumberConversion.h"
 #include "pdf/PDFLexer.h"
+#include "pdf/PDFXDictionary.h"
 #include "pdf/PDFXIndirectReference.h"
 #include "pdf/PDFXStream.h"
 #include "pdf/PDFXValueCopy.h"
@@ -28,13 +29,6 @@
 
 namespace
 {
-
-char *copyName(const char *name)
-{
-    char *copy = new char[std::strlen(name) + 1];
-    std::strcpy(copy, name);
-    return copy;
-}
 
 // Takes a chain of definitions apart into single, owned definitions in chain order.
 std::vector<std::unique_ptr<PDFXObject>> splitChain(PDFXObject *head)
@@ -212,7 +206,7 @@ void PDFXFile::trailerFromObjectStreams()
     auto root = std::make_unique<PDFXIndirectReference>();
     root->number = catalog;
     root->generation = 0;
-    trailer->dictionary->add(copyName("/Root"), root.release());
+    trailer->dictionary->add(PDFXDictionary::copyKey("/Root"), root.release());
     trailer->dictionary->file = this;
     trailers.add(trailer.release());
 }

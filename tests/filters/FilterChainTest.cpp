@@ -42,13 +42,6 @@ TEST(FilterChain, DispatchesByFullName)
     }
 }
 
-char *copyKey(const char *key)
-{
-    char *copy = new char[std::strlen(key) + 1];
-    std::strcpy(copy, key);
-    return copy;
-}
-
 TEST(FilterChain, FaxRowsReadZeroAsBlackUnlessBlackIsOne)
 {
     // Group 4, 8 columns: two all-white rows (one vertical code each), then
@@ -60,12 +53,12 @@ TEST(FilterChain, FaxRowsReadZeroAsBlackUnlessBlackIsOne)
     };
     for (const Case c : {Case{-1, 0xff}, Case{0, 0xff}, Case{1, 0x00}}) {
         PDFXDictionary params;
-        params.add(copyKey("/K"), new PDFXNumber(-1));
-        params.add(copyKey("/Columns"), new PDFXNumber(8));
+        params.add(PDFXDictionary::copyKey("/K"), new PDFXNumber(-1));
+        params.add(PDFXDictionary::copyKey("/Columns"), new PDFXNumber(8));
         if (c.blackIs1 >= 0) {
             auto *flag = new PDFXBoolean;
             flag->value = c.blackIs1;
-            params.add(copyKey("/BlackIs1"), flag);
+            params.add(PDFXDictionary::copyKey("/BlackIs1"), flag);
         }
         DecodedBytes out;
         ASSERT_TRUE(

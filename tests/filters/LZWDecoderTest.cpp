@@ -45,13 +45,6 @@ class CodeWriter
     int used = 0;
 };
 
-char *copyKey(const char *key)
-{
-    char *copy = new char[std::strlen(key) + 1];
-    std::strcpy(copy, key);
-    return copy;
-}
-
 Bytes bytesOf(const std::string &text)
 {
     return Bytes(text.begin(), text.end());
@@ -123,7 +116,7 @@ TEST(LZWDecoderTest, CodeWidthStepsAndFullTable)
         writer.put(256, 12).put(7, 9).put(7, 9).put(258, 9).put(257, 9);
         expected.insert(expected.end(), {7, 7, 7, 7});
         PDFXDictionary params;
-        params.add(copyKey("/EarlyChange"), new PDFXNumber(early));
+        params.add(PDFXDictionary::copyKey("/EarlyChange"), new PDFXNumber(early));
         DecodedBytes decoded;
         ASSERT_TRUE(lzwDecode(&params, writer.bytes.data(), writer.bytes.size(), SIZE_MAX, decoded)) << early;
         EXPECT_EQ(Bytes(decoded.data.get(), decoded.data.get() + decoded.length), expected) << early;

@@ -18,13 +18,6 @@ namespace
 
 using Bytes = std::vector<unsigned char>;
 
-char *copyKey(const char *key)
-{
-    char *copy = new char[std::strlen(key) + 1];
-    std::strcpy(copy, key);
-    return copy;
-}
-
 struct Layout {
     double predictor;
     double colors;
@@ -35,10 +28,10 @@ struct Layout {
 std::unique_ptr<PDFXDictionary> paramsOf(const Layout &layout)
 {
     auto params = std::make_unique<PDFXDictionary>();
-    params->add(copyKey("/Predictor"), new PDFXNumber(layout.predictor));
-    params->add(copyKey("/Colors"), new PDFXNumber(layout.colors));
-    params->add(copyKey("/BitsPerComponent"), new PDFXNumber(layout.bits));
-    params->add(copyKey("/Columns"), new PDFXNumber(layout.columns));
+    params->add(PDFXDictionary::copyKey("/Predictor"), new PDFXNumber(layout.predictor));
+    params->add(PDFXDictionary::copyKey("/Colors"), new PDFXNumber(layout.colors));
+    params->add(PDFXDictionary::copyKey("/BitsPerComponent"), new PDFXNumber(layout.bits));
+    params->add(PDFXDictionary::copyKey("/Columns"), new PDFXNumber(layout.columns));
     return params;
 }
 

@@ -20,23 +20,16 @@ namespace
 
 using Bytes = std::vector<unsigned char>;
 
-char *copyKey(const char *key)
-{
-    char *copy = new char[std::strlen(key) + 1];
-    std::strcpy(copy, key);
-    return copy;
-}
-
 // /Predictor, /Colors, /BitsPerComponent and /Columns; null for none.
 std::unique_ptr<PDFXDictionary> predictorParams(int predictor, int colors, int bits, int columns)
 {
     if (predictor == 0)
         return nullptr;
     auto params = std::make_unique<PDFXDictionary>();
-    params->add(copyKey("/Predictor"), new PDFXNumber(predictor));
-    params->add(copyKey("/Colors"), new PDFXNumber(colors));
-    params->add(copyKey("/BitsPerComponent"), new PDFXNumber(bits));
-    params->add(copyKey("/Columns"), new PDFXNumber(columns));
+    params->add(PDFXDictionary::copyKey("/Predictor"), new PDFXNumber(predictor));
+    params->add(PDFXDictionary::copyKey("/Colors"), new PDFXNumber(colors));
+    params->add(PDFXDictionary::copyKey("/BitsPerComponent"), new PDFXNumber(bits));
+    params->add(PDFXDictionary::copyKey("/Columns"), new PDFXNumber(columns));
     return params;
 }
 
