@@ -1,22 +1,8 @@
 #include "content/StringToken.h"
 
+#include "pdf/HexEscapes.h"
+
 #include <cstring>
-
-namespace
-{
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-} // namespace
 
 std::string stringTokenBytes(const char *token)
 {
@@ -24,7 +10,7 @@ std::string stringTokenBytes(const char *token)
     if (token[0] == '<' && token[1] != '<') {
         int high = -1;
         for (const char *p = token + 1; *p != '\0' && *p != '>'; ++p) {
-            const int digit = hexValue(*p);
+            const int digit = hexDigitValue(*p);
             if (digit < 0)
                 continue;
             if (high < 0) {
