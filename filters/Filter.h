@@ -21,6 +21,14 @@ bool lzwDecode(const PDFXDictionary *params, const unsigned char *input, size_t 
 // instead of growing from the input's.
 bool flateDecode(const unsigned char *input, size_t inputLength, size_t outputLimit, DecodedBytes &output,
                  size_t expectedLength = 0);
+// Flate data that ends within outputLimit bytes, inflated in one call of
+// libdeflate, two to three times faster than zlib. It needs the whole output
+// in one buffer, so it serves callers that give a limit (an image's samples,
+// whose size the grid tells): the buffer is the limit, or less when the input
+// cannot inflate that far. False, with output untouched, when the stream is
+// damaged, does not end within the limit, gives nothing, or the memory cannot
+// be had; zlib is then the one to inflate it as far as it goes.
+bool inflateWhole(const unsigned char *input, size_t inputLength, size_t outputLimit, DecodedBytes &output);
 bool runLengthDecode(const unsigned char *input, size_t inputLength, size_t outputLimit,
                      DecodedBytes &output);
 // JPEG data to its samples (see JpegDecoder.h); params may be null, /ColorTransform is read.

@@ -22,13 +22,8 @@ constexpr size_t maxExpansion = 1032;
 // Largest output limit for which the whole output is allocated at once.
 constexpr size_t wholeOutputLimit = size_t(512) << 20;
 
-// Inflates a stream that fits in outputLimit bytes in one call of
-// libdeflate, two to three times faster than zlib. It needs the whole output
-// in one buffer, so it is used when the caller gives a limit (an image's
-// samples, whose size the grid tells): the buffer is the limit, or less when
-// the input cannot inflate that far. False, with output untouched, when the
-// stream is damaged, does not end within the limit, or the memory cannot be
-// had; zlib then inflates it as far as it goes.
+} // namespace
+
 bool inflateWhole(const unsigned char *input, size_t inputLength, size_t outputLimit, DecodedBytes &output)
 {
     if (outputLimit > wholeOutputLimit || inputLength == 0)
@@ -56,6 +51,9 @@ bool inflateWhole(const unsigned char *input, size_t inputLength, size_t outputL
     output.truncated = false;
     return true;
 }
+
+namespace
+{
 
 // Deflate data inflates at most about 1032 times (a 258-byte match in one or
 // two bits); no more can come of inputLength bytes.

@@ -1,19 +1,16 @@
 #include "filters/FlateStream.h"
 
+#include "filters/Filter.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstring>
-#include <libdeflate.h>
-#include <new>
 
 namespace
 {
 
 // Compressed bytes are read from the input in pieces of this size.
 constexpr size_t chunkSize = size_t(64) << 10;
-// Deflate data inflates at most about 1032 times (a 258-byte match in one or
-// two bits); no more can come of a stream.
-constexpr size_t maxExpansion = 1032;
 
 // A zlib header that zlib itself would pass without a remark: deflate with a
 // window of at most 32 KiB, its check bits right, and no preset dictionary.
@@ -66,20 +63,10 @@ void FlateStream::start()
     inputEnded_ = length <= most;
     if (!inputEnded_ || length == 0)
         return;
-    const size_t capacity = std::min(outputLimit_, length * maxExpansion + 1024);
-    std::unique_ptr<unsigned char[]> bytes(new (std::nothrow) unsigned char[capacity]);
-    libdeflate_decompressor *decompressor = libdeflate_alloc_decompressor();
-    size_t made = 0;
-    const bool inflated = bytes != nullptr && decompressor != nullptr &&
-                          libdeflate_zlib_decompress(decompressor, chunk_.data(), length, bytes.get(),
-                                                     capacity, &made) == LIBDEFLATE_SUCCESS;
-    libdeflate_free_decompressor(decompressor);
     // Data that is damaged, longer than the reader wants or gives nothing is
     // zlib's to inflate and judge.
-    if (!inflated || made == 0)
+    if (!inflateWhole(chunk_.data(), length, outputLimit_, whole_))
         return;
-    whole_ = std::move(bytes);
-    wholeLength_ = made;
     std::vector<unsigned char>().swap(chunk_);
 }
 
@@ -116,10 +103,10 @@ size_t FlateStream::read(unsigned char *out, size_t count)
 {
     if (!started_ && !ended_)
         start();
-    if (whole_ != nullptr) {
-        const size_t n = std::min(count, wholeLength_ - wholeRead_);
+    if (whole_.data != nullptr) {
+        const size_t n = std::min(count, whole_.length - wholeRead_);
         if (n > 0)
-            std::memcpy(out, whole_.get() + wholeRead_, n);
+            std::memcpy(out, whole_.data.get() + wholeRead_, n);
         wholeRead_ += n;
         produced_ += n;
         return n;

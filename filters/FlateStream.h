@@ -11,6 +11,7 @@
 #pragma once
 
 #include "filters/ByteSource.h"
+#include "pdf/StreamDecoder.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -53,7 +54,6 @@ class FlateStream : public ByteSource
     bool ended_ = false;
     uint64_t produced_ = 0;
     // The output of a small stream inflated whole, and how much of it was read.
-    std::unique_ptr<unsigned char[]> whole_;
-    size_t wholeLength_ = 0;
+    DecodedBytes whole_;
     size_t wholeRead_ = 0;
 };
