@@ -242,8 +242,8 @@ struct Listing {
 };
 
 // Listing helpers beside the listing thread for a run of jobs workers: none
-// for one job, so that a single job's run stays as small as it is; files
-// that open slowly are listed one at a time whatever the count.
+// for one job, so that a single job's run stays as small as it is. Each file
+// is listed by one thread, page after page.
 int listingHelpers(int jobs)
 {
     return jobs < 2 ? 0 : std::clamp(jobs / 4, 1, 4);
