@@ -7,6 +7,7 @@
 #include "app/writers/ImageSaver.h"
 #include "app/writers/NativeWriter.h"
 #include "app/writers/ReplacingFile.h"
+#include "app/writers/TaskHelpers.h"
 #include "content/xmlImage.h"
 #include "extract/ImageBands.h"
 #include "extract/ImageToBitmap.h"
@@ -152,9 +153,9 @@ std::unique_ptr<ImageBands> openBands(pdfImage &image, const OutputFormat &forma
 
 // Writes the bands to path as format; false when the file cannot be written.
 bool saveBands(ImageBands &bands, const std::string &path, const ImageFileFormat &format,
-               FileFinisher *finisher)
+               FileFinisher *finisher, TaskHelpers *helpers)
 {
-    ImageBandSaver saver(finisher);
+    ImageBandSaver saver(finisher, helpers);
     if (!saver.begin(path, format, bands.width(), bands.height(), 0, 0, false, bands.iccProfile()))
         return false;
     while (const Bitmap *band = bands.next()) {
@@ -266,7 +267,7 @@ class ItemFinisher : public FileFinisher
     bool taken_ = false;
 };
 
-class Run
+class Run : public TaskHelpers
 {
   public:
     Run(const BatchRequest &request, BatchReporter &reporter, const std::atomic<bool> &stop,
@@ -325,6 +326,21 @@ class Run
         reporter_.progress(counts_);
         return !failed_;
     }
+
+    // A task for a worker that has no image to take; one worker runs one
+    // task at a time.
+    bool offer(std::shared_ptr<HelperTask> task) override
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (stop_ || tasks_.size() >= idle_)
+            return false;
+        tasks_.push_back(std::move(task));
+        itemsReady_.notify_one();
+        return true;
+    }
+
+    // A writer keeps a piece in flight for each worker; with one job, none.
+    int capacity() const override { return request_.jobs > 1 ? request_.jobs : 0; }
 
     // A written file of the image at sequence, to be completed.
     void handOver(size_t sequence, ReplacingFile file)
@@ -632,6 +648,7 @@ class Run
         std::vector<WorkerDocument> closing;
         for (;;) {
             size_t sequence = SIZE_MAX;
+            std::shared_ptr<HelperTask> task;
             {
                 std::unique_lock<std::mutex> lock(mutex_);
                 for (;;) {
@@ -642,15 +659,33 @@ class Run
                     if (stop_)
                         break;
                     sequence = takeable(own.document != nullptr ? own.entry : SIZE_MAX);
-                    if (sequence != SIZE_MAX || (producerDone_ && takeCursor_ == nextSequence_))
+                    if (sequence != SIZE_MAX)
                         break;
+                    if (!tasks_.empty()) {
+                        task = std::move(tasks_.front());
+                        tasks_.pop_front();
+                        break;
+                    }
+                    // With nothing left to take, a worker stays while others
+                    // write, to help them.
+                    if (producerDone_ && takeCursor_ == nextSequence_ && writing_ == 0)
+                        break;
+                    ++idle_;
                     itemsReady_.wait(lock);
+                    --idle_;
+                }
+                if (task != nullptr) {
+                    lock.unlock();
+                    // The task's owner may have run it already.
+                    task->runOnce();
+                    continue;
                 }
                 if (stop_ || sequence == SIZE_MAX)
                     break;
                 Item &item = at(sequence);
                 item.taken = true;
                 ++busy_;
+                ++writing_;
                 if (own.document == nullptr || own.entry != item.entry)
                     switchDocument(own, item.entry, closing);
                 EntryDocuments &pool = documents_[item.entry];
@@ -666,6 +701,9 @@ class Run
             // The document of an entry with no image left to take is closed
             // now rather than held while this worker waits for more.
             std::unique_lock<std::mutex> lock(mutex_);
+            // The last writer lets the idle workers go.
+            if (--writing_ == 0 && producerDone_)
+                itemsReady_.notify_all();
             const auto pool = documents_.find(own.entry);
             if (pool == documents_.end() || (pool->second.waiting == 0 && !pool->second.listing)) {
                 if (pool != documents_.end())
@@ -759,7 +797,7 @@ class Run
                 if (nativeKind != NativeKind::None)
                     written = writeNative(native, nativeKind, name, &finisher);
                 else if (bands != nullptr)
-                    written = saveBands(*bands, name, fileFormat, &finisher);
+                    written = saveBands(*bands, name, fileFormat, &finisher, this);
                 else
                     written = saveImage(*bitmap, name, fileFormat, &finisher);
             } catch (...) {
@@ -900,6 +938,11 @@ class Run
     size_t nameWaiters_ = 0;
     // Written files waiting to be completed, with their images' sequences.
     std::deque<std::pair<size_t, ReplacingFile>> completions_;
+    // Tasks offered by writers, for the idle_ workers waiting on itemsReady_;
+    // writing_: workers between taking an image and finishing it.
+    std::deque<std::shared_ptr<HelperTask>> tasks_;
+    size_t idle_ = 0;
+    size_t writing_ = 0;
     bool workersDone_ = false;
     // The documents of the entries in the window, and those of entries done,
     // to be closed by a worker outside the lock.

@@ -31,7 +31,10 @@ PngCompression bandedPng()
 
 } // namespace
 
-ImageBandSaver::ImageBandSaver(FileFinisher *finisher) : finisher_(finisher) {}
+ImageBandSaver::ImageBandSaver(FileFinisher *finisher, TaskHelpers *helpers)
+    : finisher_(finisher), helpers_(helpers)
+{
+}
 ImageBandSaver::~ImageBandSaver() = default;
 
 bool ImageBandSaver::supports(const ImageFileFormat &format)
@@ -70,7 +73,7 @@ bool ImageBandSaver::begin(const std::string &path, const ImageFileFormat &forma
     layout.iccProfile = iccProfile;
     switch (format.family) {
     case ImageFamily::PNG:
-        writer_ = std::make_unique<PngBandWriter>(file_.file(), bandedPng());
+        writer_ = std::make_unique<PngBandWriter>(file_.file(), bandedPng(), helpers_);
         break;
     case ImageFamily::TIFF:
         writer_ = std::make_unique<TiffBandWriter>(file_.file());

@@ -17,11 +17,14 @@
 #include <string>
 #include <vector>
 
+class TaskHelpers;
+
 class ImageBandSaver
 {
   public:
     // With a finisher, finish hands the written file to it (see ReplacingFile).
-    explicit ImageBandSaver(FileFinisher *finisher = nullptr);
+    // With helpers, idle threads compress the pieces of a large PNG image.
+    explicit ImageBandSaver(FileFinisher *finisher = nullptr, TaskHelpers *helpers = nullptr);
     // An unfinished file is removed; the target is left as it was.
     ~ImageBandSaver();
     ImageBandSaver(const ImageBandSaver &) = delete;
@@ -46,6 +49,7 @@ class ImageBandSaver
   private:
     ImageFileFormat format_;
     FileFinisher *finisher_ = nullptr;
+    TaskHelpers *helpers_ = nullptr;
     ReplacingFile file_;
     std::unique_ptr<RowBandWriter> writer_;
     int32_t width_ = 0;

@@ -176,6 +176,43 @@ size_t roomFor(libdeflate_compressor *compressor, size_t size)
     return zlibHeaderBytes + std::max(matches, runs) + joinBytes + adlerBytes;
 }
 
+// One level above level, for data where more search pays.
+int denseLevelOf(int level)
+{
+    return level < 12 ? level + 1 : 12;
+}
+
+// Compresses data with method into out: raw deflate data, after the zlib
+// header for the first piece, that ends on a byte boundary in a block that
+// is not final, so another piece can follow, unless last. history: the end
+// of the piece before, which zlib's matches may reach into. Returns the
+// size, 0 on failure.
+size_t deflateWith(PieceDeflater::Method method, bool first, std::span<const uint8_t> history,
+                   const uint8_t *data, size_t size, bool last, PieceDeflater::Buffer &out)
+{
+    using Coder = PieceDeflater::Coder;
+    libdeflate_compressor *compressor = compressorFor(method.level);
+    if (compressor == nullptr)
+        return 0;
+    uint8_t *bytes = out.reserve(roomFor(compressor, size));
+    size_t at = 0;
+    if (first) {
+        zlibHeader(method.level, bytes);
+        at = zlibHeaderBytes;
+    }
+    const size_t room = out.size() - at - joinBytes - adlerBytes;
+    size_t produced = 0;
+    if (method.coder == Coder::Libdeflate) {
+        produced = libdeflate_deflate_compress(compressor, data, size, bytes + at, room);
+        if (produced != 0 && !last)
+            produced = joinable(bytes + at, produced, size);
+    } else {
+        produced = deflateZlib(method.coder, method.coder == Coder::Zlib ? history : std::span<const uint8_t>(),
+                               data, size, last, bytes + at, room);
+    }
+    return produced == 0 ? 0 : at + produced;
+}
+
 } // namespace
 
 PieceDeflater::PieceDeflater(int level) : level_(std::clamp(level, 1, 12)) {}
@@ -223,78 +260,78 @@ PieceDeflater::Method PieceDeflater::choose(const uint8_t *data, size_t size, si
     for (size_t k = 0; k < sampleStrips; ++k) {
         const size_t z = deflateZlib(Coder::Zlib, {}, strip(k), stripSize, true, scratch, scratch_.size());
         if (z == 0)
-            return {Coder::Libdeflate, denseLevel()};
+            return {Coder::Libdeflate, denseLevelOf(level_)};
         zlib += z;
     }
     if (static_cast<double>(zlib) < zlibGain * static_cast<double>(matches))
         return {Coder::Zlib, level_};
-    return {Coder::Libdeflate, denseLevel()};
+    return {Coder::Libdeflate, denseLevelOf(level_)};
 }
 
-size_t PieceDeflater::deflateWith(Method method, const uint8_t *data, size_t size, bool last, Buffer &out)
-{
-    libdeflate_compressor *compressor = compressorFor(method.level);
-    if (compressor == nullptr)
-        return 0;
-    uint8_t *bytes = out.reserve(roomFor(compressor, size));
-    size_t at = 0;
-    if (!started_) {
-        zlibHeader(method.level, bytes);
-        at = zlibHeaderBytes;
-    }
-    const size_t room = out.size() - at - joinBytes - adlerBytes;
-    size_t produced = 0;
-    if (method.coder == Coder::Libdeflate) {
-        produced = libdeflate_deflate_compress(compressor, data, size, bytes + at, room);
-        if (produced != 0 && !last)
-            produced = joinable(bytes + at, produced, size);
-    } else {
-        // zlib's matches may reach back into the piece before.
-        const std::span<const uint8_t> history =
-            method.coder == Coder::Zlib ? std::span<const uint8_t>(history_) : std::span<const uint8_t>();
-        produced = deflateZlib(method.coder, history, data, size, last, bytes + at, room);
-    }
-    return produced == 0 ? 0 : at + produced;
-}
-
-std::span<const uint8_t> PieceDeflater::compress(const uint8_t *data, size_t size, size_t rowBytes, bool last)
+bool PieceDeflater::prepare(Piece &piece, const uint8_t *data, size_t size, size_t rowBytes, bool last)
 {
     if (failed_ || size == 0 || rowBytes == 0) {
         failed_ = true;
-        return {};
+        return false;
     }
-    size_t produced = 0;
+    piece.level_ = level_;
+    piece.first_ = !started_;
+    piece.last_ = last;
     if (std::max(size / sampleShare, minimumSample) >= size) {
-        // Small: every coder on every row, the smallest kept; a higher
-        // level costs next to nothing here.
-        produced = deflateWith({Coder::Libdeflate, denseLevel()}, data, size, last, out_);
-        for (Coder coder : {Coder::ZlibRuns, Coder::Zlib}) {
-            const size_t other = deflateWith({coder, level_}, data, size, last, scratch_);
-            if (other != 0 && (produced == 0 || other < produced)) {
-                std::swap(out_, scratch_);
-                produced = other;
-            }
-        }
+        // Small: every coder on every row, the smallest kept.
+        piece.method_.reset();
     } else {
         // The rows of one image are alike: the first piece's sample decides
         // for all of them, so that an image streamed in small pieces does not
         // pay for a sample of every piece.
         if (!chosen_)
             chosen_ = choose(data, size, rowBytes);
-        produced = deflateWith(*chosen_, data, size, last, out_);
+        piece.method_ = chosen_;
     }
-    if (produced == 0) {
-        failed_ = true;
-        return {};
-    }
+    // Only zlib's own matches reach into the piece before.
+    if (!piece.method_ || piece.method_->coder == Coder::Zlib)
+        piece.history_ = history_;
+    else
+        piece.history_.clear();
     started_ = true;
     adler_ = libdeflate_adler32(adler_, data, size);
-    if (last) {
-        putU32(out_.data() + produced, adler_);
-        produced += adlerBytes;
-    } else {
+    piece.adler_ = adler_;
+    if (!last) {
         const size_t kept = std::min(size, historyBytes);
         history_.assign(data + size - kept, data + size);
     }
-    return {out_.data(), produced};
+    return true;
+}
+
+bool PieceDeflater::Piece::run(const uint8_t *data, size_t size)
+{
+    size_t produced = 0;
+    if (!method_) {
+        // A higher level costs next to nothing on small data.
+        produced = deflateWith({Coder::Libdeflate, denseLevelOf(level_)}, first_, history_, data, size, last_, out_);
+        for (Coder coder : {Coder::ZlibRuns, Coder::Zlib}) {
+            const size_t other = deflateWith({coder, level_}, first_, history_, data, size, last_, scratch_);
+            if (other != 0 && (produced == 0 || other < produced)) {
+                std::swap(out_, scratch_);
+                produced = other;
+            }
+        }
+    } else {
+        produced = deflateWith(*method_, first_, history_, data, size, last_, out_);
+    }
+    if (produced != 0 && last_) {
+        putU32(out_.data() + produced, adler_);
+        produced += adlerBytes;
+    }
+    produced_ = produced;
+    return produced != 0;
+}
+
+std::span<const uint8_t> PieceDeflater::compress(const uint8_t *data, size_t size, size_t rowBytes, bool last)
+{
+    if (!prepare(own_, data, size, rowBytes, last) || !own_.run(data, size)) {
+        failed_ = true;
+        return {};
+    }
+    return own_.bytes();
 }

@@ -1,5 +1,7 @@
 #include "app/writers/PngEncoder.h"
 
+#include "app/writers/TaskHelpers.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -47,8 +49,19 @@ bool validDepth(int colourType, int depth)
 
 } // namespace
 
-PngEncoder::PngEncoder(std::FILE *file, const PngCompression &compression)
-    : out_(file), compression_(compression), deflater_(compression.level)
+// One piece of rows on its way through a helper: it owns all it reads and
+// writes, so it may finish after the encoder is gone.
+struct PngEncoder::PieceJob : HelperTask {
+    std::unique_ptr<uint8_t[]> rows;
+    size_t size = 0;
+    PieceDeflater::Piece piece;
+    bool ok = false;
+
+    void execute() override { ok = piece.run(rows.get(), size); }
+};
+
+PngEncoder::PngEncoder(std::FILE *file, const PngCompression &compression, TaskHelpers *helpers)
+    : out_(file), compression_(compression), deflater_(compression.level), helpers_(helpers)
 {
 }
 
@@ -176,16 +189,70 @@ bool PngEncoder::writeRow(const uint8_t *row)
     return true;
 }
 
+bool PngEncoder::writeData(std::span<const uint8_t> packed)
+{
+    for (size_t at = 0; at < packed.size(); at += idatSize)
+        chunk("IDAT", packed.data() + at, std::min(idatSize, packed.size() - at));
+    return out_.ok();
+}
+
 bool PngEncoder::compressPiece(bool last)
 {
+    // An image of one piece has nothing to overlap with.
+    if (helpers_ != nullptr && helpers_->capacity() > 0 && !(last && inFlight_.empty()))
+        return offerPiece(last);
     const std::span<const uint8_t> packed =
         deflater_.compress(pending_.get(), pendingSize_, rowBytes_ + 1, last);
     if (packed.empty())
         return false;
-    for (size_t at = 0; at < packed.size(); at += idatSize)
-        chunk("IDAT", packed.data() + at, std::min(idatSize, packed.size() - at));
     pendingSize_ = 0;
-    return out_.ok();
+    return writeData(packed);
+}
+
+bool PngEncoder::offerPiece(bool last)
+{
+    auto job = std::make_shared<PieceJob>();
+    if (!sparePieces_.empty()) {
+        job->piece = std::move(sparePieces_.back());
+        sparePieces_.pop_back();
+    }
+    job->rows = std::move(pending_);
+    job->size = pendingSize_;
+    pendingSize_ = 0;
+    if (!deflater_.prepare(job->piece, job->rows.get(), job->size, rowBytes_ + 1, last))
+        return false;
+    inFlight_.push_back(job);
+    if (!last) {
+        if (!spareRows_.empty()) {
+            pending_ = std::move(spareRows_.back());
+            spareRows_.pop_back();
+        } else {
+            pending_ = std::make_unique_for_overwrite<uint8_t[]>(pieceCapacity_);
+        }
+    }
+    // No helper free: the piece is compressed here and now, as without
+    // helpers.
+    if (!helpers_->offer(job))
+        job->runOnce();
+    return collect(last ? 0 : static_cast<size_t>(helpers_->capacity()) - 1);
+}
+
+bool PngEncoder::collect(size_t keep)
+{
+    while (!inFlight_.empty()) {
+        const std::shared_ptr<PieceJob> job = inFlight_.front();
+        if (inFlight_.size() > keep)
+            job->await();
+        else if (!job->done())
+            break;
+        inFlight_.pop_front();
+        if (!job->ok || !writeData(job->piece.bytes()))
+            return false;
+        // The job has run: no thread touches its buffers again.
+        spareRows_.push_back(std::move(job->rows));
+        sparePieces_.push_back(std::move(job->piece));
+    }
+    return true;
 }
 
 bool PngEncoder::finish()
@@ -194,6 +261,8 @@ bool PngEncoder::finish()
         return false;
     const bool compressed = compressPiece(true);
     pending_.reset();
+    spareRows_.clear();
+    sparePieces_.clear();
     if (!compressed)
         return false;
     chunk("IEND", nullptr, 0);

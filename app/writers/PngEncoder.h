@@ -9,8 +9,12 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <memory>
+#include <span>
 #include <vector>
+
+class TaskHelpers;
 
 struct PngLayout {
     uint32_t width = 0;
@@ -40,8 +44,11 @@ struct PngCompression {
 class PngEncoder
 {
   public:
-    // Writes to file, which stays open and owned by the caller.
-    explicit PngEncoder(std::FILE *file, const PngCompression &compression = PngCompression{});
+    // Writes to file, which stays open and owned by the caller. With
+    // helpers, the pieces of an image of several pieces are compressed by
+    // idle helpers while the next rows come; the bytes are the same.
+    explicit PngEncoder(std::FILE *file, const PngCompression &compression = PngCompression{},
+                        TaskHelpers *helpers = nullptr);
     ~PngEncoder();
     PngEncoder(const PngEncoder &) = delete;
     PngEncoder &operator=(const PngEncoder &) = delete;
@@ -59,8 +66,16 @@ class PngEncoder
     bool finish();
 
   private:
+    struct PieceJob;
+
     void chunk(const char type[4], const uint8_t *data, size_t size);
     bool compressPiece(bool last);
+    bool writeData(std::span<const uint8_t> packed);
+    // The pending rows as a piece for the helpers.
+    bool offerPiece(bool last);
+    // Writes the compressed pieces in order, waiting for the oldest while
+    // more than keep are in flight.
+    bool collect(size_t keep);
 
     FileSink out_;
     PngCompression compression_;
@@ -77,4 +92,10 @@ class PngEncoder
     size_t pieceCapacity_ = 0;
     size_t pendingSize_ = 0;
     PieceDeflater deflater_;
+    TaskHelpers *helpers_ = nullptr;
+    // Pieces offered or compressed and not yet written, oldest first, and
+    // the buffers of pieces written, for the next ones.
+    std::deque<std::shared_ptr<PieceJob>> inFlight_;
+    std::vector<std::unique_ptr<uint8_t[]>> spareRows_;
+    std::vector<PieceDeflater::Piece> sparePieces_;
 };

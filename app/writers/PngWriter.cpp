@@ -6,7 +6,8 @@
 
 #include <vector>
 
-PngBandWriter::PngBandWriter(std::FILE *file, const PngCompression &compression) : encoder_(file, compression)
+PngBandWriter::PngBandWriter(std::FILE *file, const PngCompression &compression, TaskHelpers *helpers)
+    : encoder_(file, compression, helpers)
 {
 }
 

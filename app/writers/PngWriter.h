@@ -18,7 +18,8 @@ bool writePng(const Bitmap &image, std::FILE *file);
 class PngBandWriter : public RowBandWriter
 {
   public:
-    explicit PngBandWriter(std::FILE *file, const PngCompression &compression = PngCompression{});
+    explicit PngBandWriter(std::FILE *file, const PngCompression &compression = PngCompression{},
+                           TaskHelpers *helpers = nullptr);
     bool begin(const BandLayout &layout) override;
     bool writeRows(const Bitmap &band) override;
     bool finish() override;

@@ -1,5 +1,7 @@
 #include "app/writers/PngEncoder.h"
 
+#include "app/writers/TaskHelpers.h"
+
 #include "support/TempDir.h"
 #include "support/WriterFixtures.h"
 
@@ -7,9 +9,14 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <png.h>
@@ -37,12 +44,13 @@ std::vector<uint8_t> pixels(int kind)
     return rgb;
 }
 
-bool encode(const std::string &path, const std::vector<uint8_t> &rgb, const PngCompression &compression)
+bool encode(const std::string &path, const std::vector<uint8_t> &rgb, const PngCompression &compression,
+            TaskHelpers *helpers = nullptr)
 {
     std::FILE *file = std::fopen(path.c_str(), "wb");
     if (file == nullptr)
         return false;
-    PngEncoder encoder(file, compression);
+    PngEncoder encoder(file, compression, helpers);
     PngLayout layout;
     layout.width = width;
     layout.height = height;
@@ -120,6 +128,93 @@ TEST(PngEncoderTest, PiecesJoinIntoOneStream)
             if (piece >= 200000) {
                 EXPECT_LT(file.size(), wholeFile.size() + wholeFile.size() / 50 + 1000);
             }
+        }
+    }
+}
+
+// Helper threads as a batch run's idle workers are, or helpers that take
+// tasks and never run them, or that take none.
+class TestHelpers : public TaskHelpers
+{
+  public:
+    enum class Mode { threads, never, refuse };
+
+    TestHelpers(Mode mode, int capacity) : mode_(mode), capacity_(capacity)
+    {
+        for (int t = 0; mode == Mode::threads && t < 3; ++t)
+            threads_.emplace_back([this] { serve(); });
+    }
+    ~TestHelpers() override
+    {
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            ending_ = true;
+            ready_.notify_all();
+        }
+        for (std::thread &thread : threads_)
+            thread.join();
+    }
+    bool offer(std::shared_ptr<HelperTask> task) override
+    {
+        if (mode_ == Mode::refuse)
+            return false;
+        std::unique_lock<std::mutex> lock(mutex_);
+        tasks_.push_back(std::move(task));
+        ready_.notify_one();
+        return true;
+    }
+    int capacity() const override { return capacity_; }
+
+  private:
+    void serve()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            while (tasks_.empty() && !ending_)
+                ready_.wait(lock);
+            if (tasks_.empty())
+                return;
+            std::shared_ptr<HelperTask> task = std::move(tasks_.front());
+            tasks_.pop_front();
+            lock.unlock();
+            task->runOnce();
+            lock.lock();
+        }
+    }
+
+    Mode mode_;
+    int capacity_;
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::deque<std::shared_ptr<HelperTask>> tasks_;
+    bool ending_ = false;
+    std::vector<std::thread> threads_;
+};
+
+// Pieces compressed by helpers, or by the encoder when no helper comes, make
+// the bytes the encoder makes alone.
+TEST(PngEncoderTest, HelpersMakeTheSameBytes)
+{
+    using Mode = TestHelpers::Mode;
+    const uint64_t rowSize = width * 3 + 1;
+    TempDir dir;
+    for (int kind = 0; kind < 3; ++kind) {
+        const std::vector<uint8_t> rgb = pixels(kind);
+        for (uint64_t piece : {rowSize * 7, uint64_t(200000), uint64_t(1) << 22}) {
+            PngCompression pieces;
+            pieces.wholeImageLimit = 0;
+            pieces.pieceBytes = piece;
+            ASSERT_TRUE(encode(dir.file("alone.png"), rgb, pieces));
+            const std::vector<uint8_t> alone = readBytes(dir.file("alone.png"));
+            for (Mode mode : {Mode::threads, Mode::never, Mode::refuse})
+                for (int capacity : {1, 4}) {
+                    SCOPED_TRACE("kind " + std::to_string(kind) + ", pieces of " + std::to_string(piece) +
+                                 ", mode " + std::to_string(static_cast<int>(mode)) + ", capacity " +
+                                 std::to_string(capacity));
+                    TestHelpers helpers(mode, capacity);
+                    ASSERT_TRUE(encode(dir.file("helped.png"), rgb, pieces, &helpers));
+                    EXPECT_EQ(readBytes(dir.file("helped.png")), alone);
+                }
         }
     }
 }

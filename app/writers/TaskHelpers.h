@@ -1,0 +1,49 @@
+// TaskHelpers: threads that have nothing of their own to do and take small
+// tasks from a writer, such as compressing the pieces of a large image, so
+// that one image does not keep all but one thread idle. A task runs once:
+// on the helper that takes it, or on its owner when the owner needs the
+// result before any helper started it, so an owner never waits for a
+// helper that is not coming.
+#pragma once
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
+class HelperTask
+{
+  public:
+    virtual ~HelperTask() = default;
+    HelperTask() = default;
+    HelperTask(const HelperTask &) = delete;
+    HelperTask &operator=(const HelperTask &) = delete;
+
+    // Runs the task here unless another thread has taken it; true when this
+    // call ran it.
+    bool runOnce();
+    // Returns once the task has run: here, when no thread has taken it yet,
+    // else when the thread that took it is done.
+    void await();
+    // Whether the task has run to its end.
+    bool done();
+
+  protected:
+    virtual void execute() = 0;
+
+  private:
+    enum class State { waiting, running, done };
+    std::mutex mutex_;
+    std::condition_variable done_;
+    State state_ = State::waiting;
+};
+
+class TaskHelpers
+{
+  public:
+    virtual ~TaskHelpers() = default;
+    // Hands task to an idle helper; false when none is idle, and then the
+    // caller runs it itself.
+    virtual bool offer(std::shared_ptr<HelperTask> task) = 0;
+    // How many tasks one owner may have offered and not yet collected.
+    virtual int capacity() const = 0;
+};
