@@ -207,8 +207,9 @@ size_t deflateWith(PieceDeflater::Method method, bool first, std::span<const uin
         if (produced != 0 && !last)
             produced = joinable(bytes + at, produced, size);
     } else {
-        produced = deflateZlib(method.coder, method.coder == Coder::Zlib ? history : std::span<const uint8_t>(),
-                               data, size, last, bytes + at, room);
+        produced =
+            deflateZlib(method.coder, method.coder == Coder::Zlib ? history : std::span<const uint8_t>(),
+                        data, size, last, bytes + at, room);
     }
     return produced == 0 ? 0 : at + produced;
 }
@@ -308,7 +309,8 @@ bool PieceDeflater::Piece::run(const uint8_t *data, size_t size)
     size_t produced = 0;
     if (!method_) {
         // A higher level costs next to nothing on small data.
-        produced = deflateWith({Coder::Libdeflate, denseLevelOf(level_)}, first_, history_, data, size, last_, out_);
+        produced =
+            deflateWith({Coder::Libdeflate, denseLevelOf(level_)}, first_, history_, data, size, last_, out_);
         for (Coder coder : {Coder::ZlibRuns, Coder::Zlib}) {
             const size_t other = deflateWith({coder, level_}, first_, history_, data, size, last_, scratch_);
             if (other != 0 && (produced == 0 || other < produced)) {

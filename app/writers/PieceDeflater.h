@@ -63,7 +63,7 @@ class PieceDeflater
         int level_ = 5;
         bool first_ = false;
         bool last_ = false;
-        uint32_t adler_ = 1;     // of the stream up to the end of this piece
+        uint32_t adler_ = 1;           // of the stream up to the end of this piece
         std::vector<uint8_t> history_; // the end of the piece before, for zlib's matches
         Buffer out_;
         Buffer scratch_;
