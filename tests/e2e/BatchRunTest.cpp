@@ -425,6 +425,32 @@ TEST(BatchRun, ManyJobsWriteExactlyWhatOneJobWrites)
     }
 }
 
+// An image of several pieces, compressed by the workers that have no image
+// of their own to write, gives the bytes of a single job.
+TEST(BatchRun, ManyJobsShareOneLargeImage)
+{
+    TempDir dir;
+    PdfBuilder pdf;
+    const int large = addRgbImage(pdf, 900, 320, [](int x, int y) {
+        const unsigned noise =
+            (static_cast<unsigned>(x) * 2654435761u ^ static_cast<unsigned>(y) * 40503u) >> 27;
+        return static_cast<unsigned>((x / 4 + noise) << 16 | (y / 2) << 8 | ((x + y) / 8 + noise));
+    });
+    const int small = addRgbImage(pdf, 5, 3, [](int x, int y) { return static_cast<unsigned>(x * 40 + y); });
+    addPageDrawing(pdf, {large, small}, {{900, 320}, {5, 3}});
+    pdf.writeTo(dir.file("large.pdf"));
+    for (const char *format : {"PNG24", "NATIVE"}) {
+        const std::string one = dir.file(std::string("one-") + format) + "/";
+        const std::string six = dir.file(std::string("six-") + format) + "/";
+        EXPECT_EQ(run({"--jobs", "1", dir.file("large.pdf"), format, one}).status, 0);
+        EXPECT_EQ(run({"--jobs", "6", dir.file("large.pdf"), format, six}).status, 0);
+        const auto written = folderContents(one);
+        EXPECT_EQ(written.size(), 2u) << format;
+        EXPECT_TRUE(written == folderContents(six)) << format;
+        EXPECT_EQ(readImage(one + "large0.png").width, 900) << format;
+    }
+}
+
 TEST(BatchRun, CollidingNamesKeepEveryImage)
 {
     TempDir dir;
