@@ -305,7 +305,9 @@ class Run : public TaskHelpers
             std::unique_lock<std::mutex> lock(mutex_);
             producerDone_ = true;
             itemsReady_.notify_all();
-            while (!items_.empty() && !(stop_ && busy_ == 0)) {
+            // After a stop, files waiting for names that will not come are
+            // left to be removed.
+            while (!items_.empty() && !(stop_ && busy_ == parked_.size())) {
                 changed_.wait_for(lock, std::chrono::milliseconds(100));
                 reporter_.progress(counts_);
             }
@@ -322,6 +324,11 @@ class Run : public TaskHelpers
         for (std::thread &completer : completers)
             completer.join();
         std::unique_lock<std::mutex> lock(mutex_);
+        std::map<size_t, ReplacingFile> unnamed = std::move(parked_);
+        parked_.clear();
+        lock.unlock();
+        unnamed.clear();
+        lock.lock();
         retire();
         reporter_.progress(counts_);
         return !failed_;
@@ -346,13 +353,15 @@ class Run : public TaskHelpers
     void handOver(size_t sequence, ReplacingFile file)
     {
         std::unique_lock<std::mutex> lock(mutex_);
-        completions_.emplace_back(sequence, std::move(file));
+        completions_.push_back({sequence, std::move(file)});
         completionReady_.notify_one();
     }
 
   private:
     // Completes handed-over files (flush to disk, rename) until the workers
-    // are done and none is left; the image is finished when its file is.
+    // are done and none is left. A file whose name has not come yet waits
+    // without its thread, and advance() hands it back when the name comes.
+    // The image is finished when its file is.
     void completeFiles()
     {
         std::unique_lock<std::mutex> lock(mutex_);
@@ -361,18 +370,16 @@ class Run : public TaskHelpers
                 completionReady_.wait(lock);
             if (completions_.empty())
                 break;
-            const size_t sequence = completions_.front().first;
-            ReplacingFile file = std::move(completions_.front().second);
+            Completion completion = std::move(completions_.front());
             completions_.pop_front();
-            // Written files wait here for their names, which come in order as
-            // the images before them convert.
-            ++nameWaiters_;
-            while (at(sequence).name.empty())
-                named_.wait(lock);
-            --nameWaiters_;
+            const size_t sequence = completion.sequence;
+            if (at(sequence).name.empty()) {
+                parked_.emplace(sequence, std::move(completion.file));
+                continue;
+            }
             const std::string name = at(sequence).name;
             lock.unlock();
-            const bool ok = file.retarget(name) && file.complete();
+            const bool ok = completion.file.retarget(name) && completion.file.complete();
             lock.lock();
             Item &item = at(sequence);
             if (!ok)
@@ -850,7 +857,6 @@ class Run : public TaskHelpers
     // in order, then reports the finished steps in order.
     void advance()
     {
-        bool named = false;
         for (; nameCursor_ < nextSequence_; ++nameCursor_) {
             Item &item = at(nameCursor_);
             if (item.kind == Kind::entryEnd) {
@@ -870,11 +876,15 @@ class Run : public TaskHelpers
                 item.name = names_.claim(folder_, base, counter_, item.extension);
                 item.number = counter_;
                 ++counter_;
-                named = true;
+                // A flushed file that waited for this name goes to be renamed.
+                const auto parked = parked_.find(nameCursor_);
+                if (parked != parked_.end()) {
+                    completions_.push_back({nameCursor_, std::move(parked->second)});
+                    parked_.erase(parked);
+                    completionReady_.notify_one();
+                }
             }
         }
-        if (named && nameWaiters_ > 0)
-            named_.notify_all();
         retire();
     }
 
@@ -928,16 +938,19 @@ class Run : public TaskHelpers
 
     std::mutex mutex_;
     // The producer and the run's own thread wait on changed_, idle workers
-    // on itemsReady_, completing threads for handed-over files on
-    // completionReady_ and for their files' names on named_: each change
-    // wakes only those it concerns.
+    // on itemsReady_, completing threads for files to complete on
+    // completionReady_: each change wakes only those it concerns.
     std::condition_variable changed_;
     std::condition_variable itemsReady_;
     std::condition_variable completionReady_;
-    std::condition_variable named_;
-    size_t nameWaiters_ = 0;
-    // Written files waiting to be completed, with their images' sequences.
-    std::deque<std::pair<size_t, ReplacingFile>> completions_;
+    // Written files to be completed, with their images' sequences, and
+    // files waiting for their names.
+    struct Completion {
+        size_t sequence;
+        ReplacingFile file;
+    };
+    std::deque<Completion> completions_;
+    std::map<size_t, ReplacingFile> parked_;
     // Tasks offered by writers, for the idle_ workers waiting on itemsReady_;
     // writing_: workers between taking an image and finishing it.
     std::deque<std::shared_ptr<HelperTask>> tasks_;

@@ -635,6 +635,43 @@ TEST(BatchRun, AnInterruptedRunLeavesNoTemporaryFile)
     EXPECT_LT(listFolder(out).size(), 6u);
 }
 
+// A file slow to open has one document for its images, so the workers go
+// on to the next file's images, whose files wait for names that only come
+// once the slow file's images are done. Interrupted then, the run still
+// ends, and leaves no temporary file.
+TEST(BatchRun, AnInterruptedRunEndsWhileFilesWaitForNames)
+{
+    TempDir dir;
+    PdfBuilder slow;
+    for (int i = 0; i < 20000; ++i)
+        slow.addObject("<< /Filler " + std::to_string(i) + " >>");
+    std::vector<int> images;
+    std::vector<std::pair<int, int>> sizes;
+    for (int i = 0; i < 3; ++i) {
+        images.push_back(addRgbImage(slow, 1000, 1000, [i](int x, int y) {
+            return static_cast<unsigned>((x * 13 + y * 7 + i) * 2654435761u >> 8);
+        }));
+        sizes.emplace_back(1000, 1000);
+    }
+    addPageDrawing(slow, images, sizes);
+    slow.writeTo(dir.file("a.pdf"));
+    writeImagesPdf(dir.file("b.pdf"), 6);
+    const std::string out = dir.file("out") + "/";
+    mkdir(out.c_str(), 0777);
+
+    // SIGTERM once the small file's images are written and wait for their names.
+    const std::string script = "timeout -k 5 60 " + shellQuote(VEXTREL_PROGRAM) + " --jobs 4 " +
+                               shellQuote(dir.path().string()) + " PNG24 " + shellQuote(out) +
+                               " & pid=$!; for i in $(seq 1 2000); do [ $(ls -A " + shellQuote(out) +
+                               " | grep -c '^\\.b') -ge 3 ] && break; sleep 0.01; done; " +
+                               "kill -TERM $pid; wait $pid 2>/dev/null; echo status=$?";
+    std::string output;
+    runShell(script, &output);
+    EXPECT_NE(output.find("status=143"), std::string::npos) << output;
+    for (const std::string &name : listFolder(out))
+        EXPECT_NE(name[0], '.') << name;
+}
+
 TEST(BatchRun, ParallelRecipeGivesEachFileAFolderOfItsOwn)
 {
     TempDir dir;
