@@ -244,10 +244,20 @@ struct Listing {
 
 // Listing helpers beside the listing thread for a run of jobs workers: none
 // for one job, so that a single job's run stays as small as it is. Each file
-// is listed by one thread, page after page.
+// is listed by one thread, page after page, so a long file holds up the
+// files after it only as far as the helpers can list ahead: in a folder of
+// manuals, listing is most of the work.
 int listingHelpers(int jobs)
 {
-    return jobs < 2 ? 0 : std::clamp(jobs / 4, 1, 4);
+    return jobs < 2 ? 0 : std::max(1, jobs / 2);
+}
+
+// Files listed ahead of the listing thread, at most: enough for the helpers
+// to go on past a long file. A listing holds the steps of its file and, for
+// a file that opened quickly (so a small one), its document.
+size_t filesListedAhead(int jobs)
+{
+    return static_cast<size_t>(std::max(8, 4 * jobs));
 }
 
 class Run;
@@ -436,11 +446,11 @@ class Run : public TaskHelpers
         depositListing(e, std::move(listing.document));
     }
 
-    // A listing helper: lists the files after the listing thread's, a few
-    // ahead, until none is left.
+    // A listing helper: lists the files after the listing thread's, up to
+    // filesListedAhead ahead, until none is left.
     void listAhead()
     {
-        const size_t most = 2 * static_cast<size_t>(listingHelpers(request_.jobs));
+        const size_t most = filesListedAhead(request_.jobs);
         std::unique_lock<std::mutex> lock(mutex_);
         for (;;) {
             while (nextAhead_ < entries_.size() && entries_[nextAhead_].skipped)
