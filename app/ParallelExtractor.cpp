@@ -177,7 +177,8 @@ struct Item {
     int32_t page = 0;       // of the document
     int32_t listedPage = 0; // as numbered for the user
     int32_t index = 0;
-    int number = 0; // the image's number, once handed out
+    double pageSeconds = 0; // how long the listing took to find the images of its page
+    int number = 0;         // the image's number, once handed out
     Stage stage = Stage::waiting;
     bool converts = false;
     bool taken = false;  // by a worker
@@ -228,6 +229,16 @@ struct EntryDocuments {
     bool listing = true;    // more images may come
     double openSeconds = 0; // how long the listing's open took
 };
+
+// A page of an entry's document, by entry and page index.
+using PageKey = std::pair<size_t, int32_t>;
+constexpr PageKey noPage{SIZE_MAX, -1};
+
+// Pages the listing took this long to read (many drawing operators) are read
+// by one worker for all their images rather than by every worker that takes
+// one: reading them again costs more than the images' conversions gain from
+// more workers.
+constexpr double slowPageSeconds = 0.002;
 
 // Files that open faster than this may be open in every worker.
 constexpr double quickOpenSeconds = 0.01;
@@ -515,13 +526,16 @@ class Run : public TaskHelpers
                 last = std::min(last, request_.pages->last - 1);
             }
             for (int32_t p = first; p <= last && !stop_; ++p) {
+                const auto pageStart = std::chrono::steady_clock::now();
                 pdfPage *page = document.getPage(p);
                 if (page == nullptr)
                     continue;
                 const int32_t imageCount = page->getImageCount();
+                const std::chrono::duration<double> pageTook = std::chrono::steady_clock::now() - pageStart;
                 for (int32_t i = 0; i < imageCount && !stop_; ++i) {
                     Item item = makeItem(Kind::image, e);
                     item.page = p;
+                    item.pageSeconds = pageTook.count();
                     item.listedPage = p - first + 1;
                     item.index = i;
                     emit(std::move(item));
@@ -613,22 +627,59 @@ class Run : public TaskHelpers
         return std::clamp(pool.images / imagesPerDocument, 1, jobs);
     }
 
-    // The first image not yet taken that a worker holding a document of
-    // entry may take: one of its own entry, or of an entry with an idle
-    // document or room for one more. SIZE_MAX when there is none.
-    size_t takeable(size_t entry)
+    // The image a worker holding a document of entry, at held's page, takes
+    // next: the first not yet taken of that page, else the first of its own
+    // entry or of an entry with an idle document or room for one more,
+    // leaving the images of a page slow to read to the worker that has read
+    // it. SIZE_MAX when there is none.
+    size_t takeable(size_t entry, const PageKey &held)
     {
+        size_t first = SIZE_MAX;
         for (size_t s = takeCursor_; s < nextSequence_; ++s) {
             const Item &item = at(s);
             if (item.kind != Kind::image || item.taken)
                 continue;
-            if (item.entry == entry)
+            const PageKey key{item.entry, item.page};
+            if (held == key)
                 return s;
+            if (first != SIZE_MAX)
+                continue;
             const EntryDocuments &pool = documents_[item.entry];
-            if (!pool.idle.empty() || pool.opened < documentLimit(pool))
-                return s;
+            if (item.entry != entry && pool.idle.empty() && pool.opened >= documentLimit(pool))
+                continue;
+            if (item.pageSeconds >= slowPageSeconds && heldPages_.count(key) != 0)
+                continue;
+            first = s;
         }
-        return SIZE_MAX;
+        return first;
+    }
+
+    // The page a worker is to read; the one it held before is left.
+    void holdPage(PageKey &held, const PageKey &key, double seconds)
+    {
+        if (held == key)
+            return;
+        leaveHeldPage(held);
+        HeldPage &page = heldPages_[key];
+        ++page.workers;
+        page.seconds = seconds;
+        held = key;
+    }
+
+    // Leaves the page a worker held; the images of a slow page that were
+    // left to it may now go to any worker.
+    void leaveHeldPage(PageKey &held)
+    {
+        if (held == noPage)
+            return;
+        const auto page = heldPages_.find(held);
+        held = noPage;
+        if (page == heldPages_.end() || --page->second.workers > 0)
+            return;
+        const bool slow = page->second.seconds >= slowPageSeconds;
+        heldPages_.erase(page);
+        if (slow)
+            itemsReady_.notify_all();
     }
 
     // Takes a document of entry for own, from its pool or to be opened, and
@@ -662,6 +713,8 @@ class Run : public TaskHelpers
     void work()
     {
         WorkerDocument own;
+        // The page of own that this worker reads or has read.
+        PageKey held = noPage;
         std::vector<WorkerDocument> closing;
         for (;;) {
             size_t sequence = SIZE_MAX;
@@ -675,7 +728,7 @@ class Run : public TaskHelpers
                         ++takeCursor_;
                     if (stop_)
                         break;
-                    sequence = takeable(own.document != nullptr ? own.entry : SIZE_MAX);
+                    sequence = takeable(own.document != nullptr ? own.entry : SIZE_MAX, held);
                     if (sequence != SIZE_MAX)
                         break;
                     if (!tasks_.empty()) {
@@ -703,8 +756,11 @@ class Run : public TaskHelpers
                 item.taken = true;
                 ++busy_;
                 ++writing_;
-                if (own.document == nullptr || own.entry != item.entry)
+                if (own.document == nullptr || own.entry != item.entry) {
+                    leaveHeldPage(held);
                     switchDocument(own, item.entry, closing);
+                }
+                holdPage(held, {item.entry, item.page}, item.pageSeconds);
                 EntryDocuments &pool = documents_[item.entry];
                 --pool.waiting;
                 dropUnneeded(pool);
@@ -725,6 +781,7 @@ class Run : public TaskHelpers
             if (pool == documents_.end() || (pool->second.waiting == 0 && !pool->second.listing)) {
                 if (pool != documents_.end())
                     --pool->second.opened;
+                leaveHeldPage(held);
                 own.leavePage();
                 closing.push_back(std::move(own));
                 own = WorkerDocument();
@@ -734,6 +791,7 @@ class Run : public TaskHelpers
         }
         own.leavePage();
         std::unique_lock<std::mutex> lock(mutex_);
+        leaveHeldPage(held);
         // Another worker may now take the images this one left.
         itemsReady_.notify_all();
         changed_.notify_all();
@@ -970,6 +1028,13 @@ class Run : public TaskHelpers
     // The documents of the entries in the window, and those of entries done,
     // to be closed by a worker outside the lock.
     std::map<size_t, EntryDocuments> documents_;
+    // The pages workers hold, by entry and page: how many workers and how
+    // long the listing took to read the page.
+    struct HeldPage {
+        int workers = 0;
+        double seconds = 0;
+    };
+    std::map<PageKey, HeldPage> heldPages_;
     std::vector<WorkerDocument> retiredDocuments_;
     // Files listed ahead by the listing helpers, by entry; the entry the
     // listing thread is at, and the next one a helper may take. The listing
