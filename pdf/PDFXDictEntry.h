@@ -1,6 +1,7 @@
 // PDFXDictEntry: one key/value pair of a dictionary; owns both.
 #pragma once
 
+#include "pdf/NameText.h"
 #include "pdf/PDFXObject.h"
 
 #include <memory>
@@ -9,9 +10,8 @@ class PDFXDictEntry
 {
   public:
     PDFXDictEntry(char *ownedKey, PDFXObject *ownedValue) : key(ownedKey), value(ownedValue) {}
-    virtual ~PDFXDictEntry() = default;
 
-    // Key text with its leading slash, allocated with new[].
-    std::unique_ptr<char[]> key;
+    // Key text with its leading slash; handed over allocated with new[].
+    NameText key;
     std::unique_ptr<PDFXObject> value;
 };

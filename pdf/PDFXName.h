@@ -1,9 +1,8 @@
 // PDFXName: a name with its leading slash, number-sign escapes already decoded.
 #pragma once
 
+#include "pdf/NameText.h"
 #include "pdf/PDFXObject.h"
-
-#include <memory>
 
 class PDFXName : public PDFXObject
 {
@@ -13,5 +12,5 @@ class PDFXName : public PDFXObject
     void setValue(const TokenValue &token) override { text.reset(token.text); }
     const char *getName() const override { return text.get(); }
 
-    std::unique_ptr<char[]> text;
+    NameText text;
 };

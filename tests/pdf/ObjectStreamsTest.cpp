@@ -33,7 +33,7 @@ class ObjectStreamsTest : public ::testing::Test
     int files = 0;
 };
 
-TEST_F(ObjectStreamsTest, MembersAreReadOnFirstDemandOnceAndTheBytesReleased)
+TEST_F(ObjectStreamsTest, MembersAreReadOneByOneOnDemandAndTheBytesReleasedAfterTheLast)
 {
     for (const bool deflate : {false, true}) {
         XRefStreamBuilder pdf;
@@ -57,22 +57,67 @@ TEST_F(ObjectStreamsTest, MembersAreReadOnFirstDemandOnceAndTheBytesReleased)
         PDFXObject *info = file.getTrailerValue("/Info", true);
         ASSERT_NE(info, nullptr);
         EXPECT_STREQ(info->lookup("/Of")->getString(), "the stream");
-        // The whole stream was read at once and its bytes released.
-        EXPECT_FALSE(file.objectStreams->isPending(members[2]));
-        EXPECT_EQ(stream->streamData->data, nullptr);
+        // Only the object asked for is built; the bytes stay for the others,
+        // and the table already covers every member's number.
+        EXPECT_FALSE(file.objectStreams->isPending(members[0]));
+        EXPECT_TRUE(file.objectStreams->isPending(members[2]));
+        EXPECT_EQ(file.objects.items[members[2]], nullptr);
+        EXPECT_GE(file.objects.last, members[3]);
+        EXPECT_NE(stream->streamData->data, nullptr);
         PDFXObject *array = file.getObject(members[1]);
         ASSERT_NE(array, nullptr);
         ASSERT_EQ(array->type, PDFX_ARRAY);
         EXPECT_STREQ(static_cast<PDFXArray *>(array)->items.at(2)->getString(), "three");
         EXPECT_STREQ(file.getObject(members[2])->getString(), "five");
+        EXPECT_NE(stream->streamData->data, nullptr);
         EXPECT_DOUBLE_EQ(file.getObject(members[3])->getNumber(), 6.0);
+        // The last member read releases the bytes.
+        EXPECT_EQ(stream->streamData->data, nullptr);
         for (const int n : members) {
+            EXPECT_FALSE(file.objectStreams->isPending(n));
             const PDFXObject *member = file.getObject(n);
             EXPECT_EQ(member->number, n);
             EXPECT_EQ(member->file, &file);
             EXPECT_TRUE(member->inObjectStream);
         }
     }
+}
+
+// Past the budget the bytes of the stream used longest ago are given up; that
+// stream is read whole when it is decoded again.
+TEST_F(ObjectStreamsTest, AStreamWhoseBytesWereGivenUpIsReadWholeWhenDecodedAgain)
+{
+    XRefStreamBuilder pdf;
+    const int pages = pdf.addObject("<< /Type /Pages /Kids [] /Count 0 >>");
+    const int catalog = pdf.addObject("<< /Type /Catalog /Pages " + std::to_string(pages) + " 0 R >>");
+    int first = 0;
+    int second = 0;
+    const std::vector<int> a = pdf.addObjectStream({"(a0)", "(a1)", "(a2)"}, &first, "", true);
+    const std::vector<int> b = pdf.addObjectStream({"(b0)", "(b1)"}, &second, "", true);
+    pdf.setTrailerEntries("/Root " + std::to_string(catalog) + " 0 R");
+    PDFXFile file;
+    ASSERT_EQ(openText(pdf.build(), file), 0);
+    ASSERT_NE(file.objectStreams, nullptr);
+    file.objectStreams->heldBytesBudget = 1;
+    const auto *streamA = static_cast<const PDFXStream *>(file.getObject(first));
+    const auto *streamB = static_cast<const PDFXStream *>(file.getObject(second));
+    ASSERT_NE(streamA, nullptr);
+    ASSERT_NE(streamB, nullptr);
+
+    EXPECT_STREQ(file.getObject(a[0])->getString(), "a0");
+    EXPECT_NE(streamA->streamData->data, nullptr);
+    EXPECT_STREQ(file.getObject(b[0])->getString(), "b0");
+    EXPECT_EQ(streamA->streamData->data, nullptr);
+    EXPECT_NE(streamB->streamData->data, nullptr);
+    EXPECT_TRUE(file.objectStreams->isPending(a[2]));
+
+    EXPECT_STREQ(file.getObject(a[1])->getString(), "a1");
+    EXPECT_FALSE(file.objectStreams->isPending(a[2]));
+    EXPECT_NE(file.objects.items[a[2]], nullptr);
+    EXPECT_EQ(streamA->streamData->data, nullptr);
+    EXPECT_STREQ(file.getObject(a[2])->getString(), "a2");
+    EXPECT_STREQ(file.getObject(b[1])->getString(), "b1");
+    EXPECT_EQ(streamB->streamData->data, nullptr);
 }
 
 TEST_F(ObjectStreamsTest, ACompressedRedefinitionIsCurrentWithTheOldOneBehind)
