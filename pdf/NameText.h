@@ -7,6 +7,8 @@
 // lends the text, and a null text is distinct from an empty one.
 #pragma once
 
+#include "pdf/TokenValue.h"
+
 #include <cstddef>
 #include <cstring>
 #include <utility>
@@ -50,6 +52,20 @@ class NameText
         std::memcpy(bytes_, owned, length);
         std::memset(bytes_ + length, 0, sizeof bytes_ - length);
         delete[] owned;
+    }
+    // Takes the text of a NAME token: the block it owns, or a copy of the
+    // short name it holds.
+    static NameText fromToken(const TokenValue &token)
+    {
+        NameText name;
+        if (token.text != nullptr) {
+            name.reset(token.text);
+        } else {
+            static_assert(TokenValue::kShortName <= kInlineLength);
+            std::memcpy(name.bytes_, token.shortName, sizeof token.shortName);
+            std::memset(name.bytes_ + sizeof token.shortName, 0, sizeof name.bytes_ - sizeof token.shortName);
+        }
+        return name;
     }
     // Gives up the text as a new[] block the caller owns (a copy when the
     // text was held in place); null when there is none.

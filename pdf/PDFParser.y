@@ -321,7 +321,7 @@ dictEntries
     : %empty { $$ = new PDFXDictionary; }
     | dictEntries NAME dictValue {
         reserveAppend($1->entries);
-        $1->add($2.text, $3);
+        $1->add(NameText::fromToken($2), $3);
         $$ = $1;
     }
     ;

@@ -5,11 +5,13 @@
 #include "pdf/PDFXObject.h"
 
 #include <memory>
+#include <utility>
 
 class PDFXDictEntry
 {
   public:
     PDFXDictEntry(char *ownedKey, PDFXObject *ownedValue) : key(ownedKey), value(ownedValue) {}
+    PDFXDictEntry(NameText ownedKey, PDFXObject *ownedValue) : key(std::move(ownedKey)), value(ownedValue) {}
 
     // Key text with its leading slash; handed over allocated with new[].
     NameText key;

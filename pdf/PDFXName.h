@@ -8,8 +8,8 @@ class PDFXName : public PDFXObject
 {
   public:
     PDFXName() : PDFXObject(PDFX_NAME) {}
-    // Takes over the scanner's decoded text (allocated with new[]).
-    void setValue(const TokenValue &token) override { text.reset(token.text); }
+    // Takes over the scanner's decoded text.
+    void setValue(const TokenValue &token) override { text = NameText::fromToken(token); }
     const char *getName() const override { return text.get(); }
 
     NameText text;

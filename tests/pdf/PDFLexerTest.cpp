@@ -38,6 +38,8 @@ Scanned take(PDFLexer &lexer)
         token.text.assign(value.text, static_cast<size_t>(value.second));
     else if (value.text != nullptr)
         token.text = value.text;
+    else if (token.code == NAME)
+        token.text = value.shortName;
     if (token.code == NAME)
         delete[] value.text;
     token.start = lexer.tokenStart;
