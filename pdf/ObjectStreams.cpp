@@ -21,6 +21,11 @@ namespace
 // filter parameter, say) are nested at most this deep.
 constexpr size_t kMaxNesting = 16;
 
+// A stream whose bytes were given up is decoded again on the next demand for
+// one of its objects; on its this many-th decoding all its objects are read,
+// which bounds the work of a document that keeps coming back to a stream.
+constexpr uint32_t kDecodesBeforeWhole = 8;
+
 std::optional<int64_t> wholeNumber(const PDFXObject *value)
 {
     if (value == nullptr || value->type != PDFX_NUMBER)
@@ -196,8 +201,9 @@ void ObjectStreams::load(int32_t number)
         }
     }
     if (directory.heldBytes == 0) {
-        // Decoded again after its bytes were given up: read whole this time.
-        if (directory.givenUp) {
+        // Decoded again and again after its bytes were given up: read whole
+        // this time, so that no stream is decoded more than a few times.
+        if (++directory.decodes >= kDecodesBeforeWhole) {
             const auto numbers = numbersOf.find(streamNumber);
             if (numbers != numbersOf.end()) {
                 for (const int32_t n : numbers->second) {
@@ -264,7 +270,6 @@ void ObjectStreams::trimHeldBytes(int32_t keep)
             return;
         heldBytes -= oldest->second.heldBytes;
         oldest->second.heldBytes = 0;
-        oldest->second.givenUp = true;
         PDFXObject *object = file.objects.at(oldest->first);
         if (object != nullptr && object->type == PDFX_STREAM)
             static_cast<PDFXStream *>(object)->releaseDecodedData();

@@ -6,8 +6,9 @@
 // hundreds of streams (a page and its resources, not the link annotations and
 // destinations around them), so the rest are never built. The decoded bytes
 // of a stream stay while some of its objects are still unread, within a byte
-// budget; a stream whose bytes had to be given up is read whole the next time
-// it is decoded, so that no stream is decoded more than twice.
+// budget (the streams used longest ago give theirs up first); a stream decoded
+// again and again is read whole, so that no stream is decoded more than a few
+// times.
 #pragma once
 
 #include <cstddef>
@@ -40,14 +41,14 @@ class ObjectStreams
     // The numbers recorded and not yet read, in the order of their streams.
     std::vector<int32_t> pendingNumbers() const;
     // Reads object number from its object stream, if number is pending. When
-    // the stream cannot be decoded, or is decoded for the second time, every
+    // the stream cannot be decoded, or is decoded for the eighth time, every
     // recorded object of that stream is read or, when it cannot be, dropped.
     void load(int32_t number);
     // Only after the document's decryption is set up are streams read.
     bool enabled = false;
     // Decoded bytes held at most, over all streams with unread objects (the
     // bytes of the stream being read are held beyond it).
-    size_t heldBytesBudget = size_t{4} << 20;
+    size_t heldBytesBudget = size_t{1} << 20;
 
   private:
     struct Pending {
@@ -76,8 +77,8 @@ class ObjectStreams
         // Decoded bytes of the stream held now (0: none), and when last used.
         size_t heldBytes = 0;
         uint64_t lastUse = 0;
-        // The bytes were given up once while objects were still unread.
-        bool givenUp = false;
+        // How many times the stream was decoded.
+        uint32_t decodes = 0;
     };
     // The member that holds recorded object number, or null.
     const Member *findMember(int32_t number, Directory &directory) const;

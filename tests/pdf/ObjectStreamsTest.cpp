@@ -83,17 +83,24 @@ TEST_F(ObjectStreamsTest, MembersAreReadOneByOneOnDemandAndTheBytesReleasedAfter
     }
 }
 
-// Past the budget the bytes of the stream used longest ago are given up; that
-// stream is read whole when it is decoded again.
-TEST_F(ObjectStreamsTest, AStreamWhoseBytesWereGivenUpIsReadWholeWhenDecodedAgain)
+// Past the budget the bytes of the stream used longest ago are given up and
+// decoded again when one of its objects is asked for; a stream decoded for the
+// eighth time is read whole.
+TEST_F(ObjectStreamsTest, AStreamDecodedAgainAndAgainIsReadWhole)
 {
     XRefStreamBuilder pdf;
     const int pages = pdf.addObject("<< /Type /Pages /Kids [] /Count 0 >>");
     const int catalog = pdf.addObject("<< /Type /Catalog /Pages " + std::to_string(pages) + " 0 R >>");
+    std::vector<std::string> bodiesA;
+    std::vector<std::string> bodiesB;
+    for (int i = 0; i < 10; ++i) {
+        bodiesA.push_back("(a" + std::to_string(i) + ")");
+        bodiesB.push_back("(b" + std::to_string(i) + ")");
+    }
     int first = 0;
     int second = 0;
-    const std::vector<int> a = pdf.addObjectStream({"(a0)", "(a1)", "(a2)"}, &first, "", true);
-    const std::vector<int> b = pdf.addObjectStream({"(b0)", "(b1)"}, &second, "", true);
+    const std::vector<int> a = pdf.addObjectStream(bodiesA, &first, "", true);
+    const std::vector<int> b = pdf.addObjectStream(bodiesB, &second, "", true);
     pdf.setTrailerEntries("/Root " + std::to_string(catalog) + " 0 R");
     PDFXFile file;
     ASSERT_EQ(openText(pdf.build(), file), 0);
@@ -104,20 +111,26 @@ TEST_F(ObjectStreamsTest, AStreamWhoseBytesWereGivenUpIsReadWholeWhenDecodedAgai
     ASSERT_NE(streamA, nullptr);
     ASSERT_NE(streamB, nullptr);
 
-    EXPECT_STREQ(file.getObject(a[0])->getString(), "a0");
-    EXPECT_NE(streamA->streamData->data, nullptr);
-    EXPECT_STREQ(file.getObject(b[0])->getString(), "b0");
+    // Asked for in turn, each stream takes the other's place.
+    for (int i = 0; i < 7; ++i) {
+        EXPECT_STREQ(file.getObject(a[i])->getString(), bodiesA[i].substr(1, 2).c_str());
+        EXPECT_NE(streamA->streamData->data, nullptr);
+        EXPECT_STREQ(file.getObject(b[i])->getString(), bodiesB[i].substr(1, 2).c_str());
+        EXPECT_EQ(streamA->streamData->data, nullptr);
+        EXPECT_NE(streamB->streamData->data, nullptr);
+        EXPECT_TRUE(file.objectStreams->isPending(a[i + 1]));
+        EXPECT_EQ(file.objects.items[a[i + 1]], nullptr);
+    }
+    // The eighth decoding of A builds all that is left of it at once.
+    EXPECT_STREQ(file.getObject(a[7])->getString(), "a7");
+    for (int i = 8; i < 10; ++i) {
+        EXPECT_FALSE(file.objectStreams->isPending(a[i]));
+        ASSERT_NE(file.objects.items[a[i]], nullptr);
+        EXPECT_STREQ(file.objects.items[a[i]]->getString(), bodiesA[i].substr(1, 2).c_str());
+    }
     EXPECT_EQ(streamA->streamData->data, nullptr);
     EXPECT_NE(streamB->streamData->data, nullptr);
-    EXPECT_TRUE(file.objectStreams->isPending(a[2]));
-
-    EXPECT_STREQ(file.getObject(a[1])->getString(), "a1");
-    EXPECT_FALSE(file.objectStreams->isPending(a[2]));
-    EXPECT_NE(file.objects.items[a[2]], nullptr);
-    EXPECT_EQ(streamA->streamData->data, nullptr);
-    EXPECT_STREQ(file.getObject(a[2])->getString(), "a2");
-    EXPECT_STREQ(file.getObject(b[1])->getString(), "b1");
-    EXPECT_EQ(streamB->streamData->data, nullptr);
+    EXPECT_TRUE(file.objectStreams->isPending(b[7]));
 }
 
 TEST_F(ObjectStreamsTest, ACompressedRedefinitionIsCurrentWithTheOldOneBehind)
