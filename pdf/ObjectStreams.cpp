@@ -69,6 +69,7 @@ std::unique_ptr<PDFXObject> parseValue(const unsigned char *bytes, size_t count)
     MemoryInput input(bytes, count);
     PDFLexer scanner(&input);
     scanner.startInBody();
+    scanner.fitBufferTo(static_cast<int64_t>(count));
     ParseContext context;
     context.scanner = &scanner;
     context.input = &input;
@@ -216,6 +217,7 @@ void ObjectStreams::load(int32_t number)
         }
         directory.heldBytes = std::max<size_t>(static_cast<size_t>(length), 1);
         heldBytes += directory.heldBytes;
+        holding.push_back(streamNumber);
     }
     directory.lastUse = ++uses;
     if (markRead(number, streamNumber)) {
@@ -250,7 +252,10 @@ void ObjectStreams::finish(int32_t streamNumber, PDFXStream *stream)
     }
     const auto directory = directories.find(streamNumber);
     if (directory != directories.end()) {
-        heldBytes -= directory->second.heldBytes;
+        if (directory->second.heldBytes > 0) {
+            heldBytes -= directory->second.heldBytes;
+            holding.erase(std::find(holding.begin(), holding.end(), streamNumber));
+        }
         directories.erase(directory);
     }
     if (stream != nullptr)
@@ -260,17 +265,23 @@ void ObjectStreams::finish(int32_t streamNumber, PDFXStream *stream)
 void ObjectStreams::trimHeldBytes(int32_t keep)
 {
     while (heldBytes > heldBytesBudget) {
-        auto oldest = directories.end();
-        for (auto d = directories.begin(); d != directories.end(); ++d) {
-            if (d->first != keep && d->second.heldBytes > 0 && reading.count(d->first) == 0 &&
-                (oldest == directories.end() || d->second.lastUse < oldest->second.lastUse))
-                oldest = d;
+        auto oldest = holding.end();
+        uint64_t oldestUse = 0;
+        for (auto h = holding.begin(); h != holding.end(); ++h) {
+            const uint64_t lastUse = directories.find(*h)->second.lastUse;
+            if (*h != keep && reading.count(*h) == 0 && (oldest == holding.end() || lastUse < oldestUse)) {
+                oldest = h;
+                oldestUse = lastUse;
+            }
         }
-        if (oldest == directories.end())
+        if (oldest == holding.end())
             return;
-        heldBytes -= oldest->second.heldBytes;
-        oldest->second.heldBytes = 0;
-        PDFXObject *object = file.objects.at(oldest->first);
+        const int32_t streamNumber = *oldest;
+        holding.erase(oldest);
+        Directory &directory = directories.find(streamNumber)->second;
+        heldBytes -= directory.heldBytes;
+        directory.heldBytes = 0;
+        PDFXObject *object = file.objects.at(streamNumber);
         if (object != nullptr && object->type == PDFX_STREAM)
             static_cast<PDFXStream *>(object)->releaseDecodedData();
     }

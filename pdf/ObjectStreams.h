@@ -103,6 +103,8 @@ class ObjectStreams
     std::unordered_set<int32_t> reading;
     // The streams some of whose objects have been read, and not all.
     std::unordered_map<int32_t, Directory> directories;
+    // The streams whose decoded bytes are held, and the bytes they hold.
+    std::vector<int32_t> holding;
     size_t heldBytes = 0;
     uint64_t uses = 0;
 };
