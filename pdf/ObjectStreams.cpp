@@ -87,8 +87,8 @@ std::unique_ptr<PDFXObject> parseValue(const unsigned char *bytes, size_t count)
 
 } // namespace
 
-std::vector<ObjectStreams::Member> ObjectStreams::readHeader(const PDFXStream &stream, const unsigned char *data,
-                                                           int64_t length)
+std::vector<ObjectStreams::Member> ObjectStreams::readHeader(const PDFXStream &stream,
+                                                             const unsigned char *data, int64_t length)
 {
     std::vector<Member> members;
     const std::optional<int64_t> count = wholeNumber(stream.lookup("/N"));
@@ -109,7 +109,6 @@ std::vector<ObjectStreams::Member> ObjectStreams::readHeader(const PDFXStream &s
     }
     return members;
 }
-
 
 void ObjectStreams::addMembersOf(int32_t streamNumber, PDFXStream &stream)
 {
@@ -292,7 +291,8 @@ const ObjectStreams::Member *ObjectStreams::findMember(int32_t n, Directory &dir
     const std::vector<Member> &members = directory.members;
     const int32_t index = pending[static_cast<size_t>(n)].index;
     // The member at the recorded index, or else the first of that number.
-    if (index >= 0 && static_cast<size_t>(index) < members.size() && members[static_cast<size_t>(index)].number == n)
+    if (index >= 0 && static_cast<size_t>(index) < members.size() &&
+        members[static_cast<size_t>(index)].number == n)
         return &members[static_cast<size_t>(index)];
     if (directory.firstOfNumber.empty()) {
         for (size_t k = 0; k < members.size(); ++k)
@@ -310,7 +310,8 @@ void ObjectStreams::readMember(int32_t n, Directory &directory, const unsigned c
     // Each member's text runs to the next member's start, or to the end.
     const auto next = std::upper_bound(directory.starts.begin(), directory.starts.end(), member->start);
     const int64_t end = next != directory.starts.end() ? *next : length;
-    std::unique_ptr<PDFXObject> value = parseValue(data + member->start, static_cast<size_t>(end - member->start));
+    std::unique_ptr<PDFXObject> value =
+        parseValue(data + member->start, static_cast<size_t>(end - member->start));
     if (value == nullptr || !reserveSlot(file.objects, n))
         return;
     value->number = n;

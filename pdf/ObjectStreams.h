@@ -64,7 +64,8 @@ class ObjectStreams
     // offset from /First. Each pair takes at least four bytes, so a huge /N ends
     // with the header's bytes. Empty when /N or /First is missing or /First lies
     // beyond the data.
-    static std::vector<Member> readHeader(const PDFXStream &stream, const unsigned char *data, int64_t length);
+    static std::vector<Member> readHeader(const PDFXStream &stream, const unsigned char *data,
+                                          int64_t length);
     // What is known of an object stream between the demands for its objects.
     struct Directory {
         // The header's pairs, and the sorted starts that end each member's text.

@@ -429,8 +429,11 @@ TEST(PDFLexerTest, LongSkipsSeekAndCountExactly)
 TEST(PDFLexerTest, AFittedBufferScansAsTheStandardOne)
 {
     const std::string body = "<< /Type /Annot /Rect [0 0 612.5 -.5] /A << /S /GoTo /D (chapter.1\\(x\\)) >> "
-                             "/" + std::string(100, 'N') + " 3 0 R /H <4142 43> >> % note\n"
-                             "(" + std::string(300, 's') + ") 12 0 obj true endobj stream\nab";
+                             "/" +
+                             std::string(100, 'N') +
+                             " 3 0 R /H <4142 43> >> % note\n"
+                             "(" +
+                             std::string(300, 's') + ") 12 0 obj true endobj stream\nab";
     const auto scan = [&body](int64_t fitted) {
         std::istringstream in(body);
         PDFLexer lexer(&in);

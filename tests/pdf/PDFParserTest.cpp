@@ -378,8 +378,8 @@ TEST(PDFParserTest, SingleValueMode)
 // spelling short, come out as written.
 TEST(PDFParserTest, NamesAndKeysOfEveryLengthKeepTheirText)
 {
-    const std::string names[] = {"/", "/A", "/ABCDEFGHIJKLMN", "/ABCDEFGHIJKLMNO", "/ABCDEFGHIJKLMNOP",
-                                 "/" + std::string(300, 'n')};
+    const std::string names[] = {
+        "/", "/A", "/ABCDEFGHIJKLMN", "/ABCDEFGHIJKLMNO", "/ABCDEFGHIJKLMNOP", "/" + std::string(300, 'n')};
     std::string text = "<<";
     for (const std::string &name : names)
         text += " " + name + " " + name;
