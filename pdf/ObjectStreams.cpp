@@ -21,6 +21,11 @@ namespace
 // filter parameter, say) are nested at most this deep.
 constexpr size_t kMaxNesting = 16;
 
+// A stream whose bytes were given up is decoded again on the next demand for
+// one of its objects; on its this many-th decoding all its objects are read,
+// which bounds the work of a document that keeps coming back to a stream.
+constexpr uint32_t kDecodesBeforeWhole = 8;
+
 std::optional<int64_t> wholeNumber(const PDFXObject *value)
 {
     if (value == nullptr || value->type != PDFX_NUMBER)
@@ -64,6 +69,7 @@ std::unique_ptr<PDFXObject> parseValue(const unsigned char *bytes, size_t count)
     MemoryInput input(bytes, count);
     PDFLexer scanner(&input);
     scanner.startInBody();
+    scanner.fitBufferTo(static_cast<int64_t>(count));
     ParseContext context;
     context.scanner = &scanner;
     context.input = &input;
@@ -79,16 +85,10 @@ std::unique_ptr<PDFXObject> parseValue(const unsigned char *bytes, size_t count)
     return value;
 }
 
-struct Member {
-    int64_t number;
-    int64_t start; // offset in the decoded bytes, -1 when outside them
-};
+} // namespace
 
-// The header of decoded object stream bytes: /N pairs of object number and
-// offset from /First. Each pair takes at least four bytes, so a huge /N ends
-// with the header's bytes. Empty when /N or /First is missing or /First lies
-// beyond the data.
-std::vector<Member> readHeader(const PDFXStream &stream, const unsigned char *data, int64_t length)
+std::vector<ObjectStreams::Member> ObjectStreams::readHeader(const PDFXStream &stream,
+                                                             const unsigned char *data, int64_t length)
 {
     std::vector<Member> members;
     const std::optional<int64_t> count = wholeNumber(stream.lookup("/N"));
@@ -109,8 +109,6 @@ std::vector<Member> readHeader(const PDFXStream &stream, const unsigned char *da
     }
     return members;
 }
-
-} // namespace
 
 void ObjectStreams::addMembersOf(int32_t streamNumber, PDFXStream &stream)
 {
@@ -164,79 +162,165 @@ void ObjectStreams::load(int32_t number)
     // An object stream is itself an object of the file body: one that the
     // sections place in another object stream is not a stream at all.
     PDFXObject *object = isPending(streamNumber) ? nullptr : file.objects.at(streamNumber);
-    if (object != nullptr && object->type == PDFX_STREAM) {
-        reading.insert(streamNumber);
-        readStream(streamNumber, *static_cast<PDFXStream *>(object));
-        reading.erase(streamNumber);
+    if (object == nullptr || object->type != PDFX_STREAM) {
+        finish(streamNumber, nullptr);
+        return;
     }
+    auto &stream = *static_cast<PDFXStream *>(object);
+    reading.insert(streamNumber);
+    const bool known = directories.count(streamNumber) != 0;
+    // Decoding may read other object streams (an indirect filter parameter).
+    const unsigned char *data = stream.getDecodedData();
+    const int64_t length = checkedCast<int64_t>(stream.getDecodedLength()).value_or(0);
+    reading.erase(streamNumber);
+    if (data == nullptr) {
+        finish(streamNumber, &stream);
+        return;
+    }
+    Directory &directory = directories[streamNumber];
+    if (!known) {
+        directory.members = readHeader(stream, data, length);
+        for (const Member &member : directory.members) {
+            if (member.start >= 0)
+                directory.starts.push_back(member.start);
+        }
+        std::sort(directory.starts.begin(), directory.starts.end());
+        // The object table covers the stream's members from now on, as it
+        // would had they all been read, so that a walk over the numbers of
+        // the table sees the same range.
+        const auto numbers = numbersOf.find(streamNumber);
+        if (numbers != numbersOf.end()) {
+            for (const int32_t n : numbers->second) {
+                if (pending[static_cast<size_t>(n)].stream != streamNumber)
+                    continue;
+                ++directory.unread;
+                const Member *member = findMember(n, directory);
+                if (member != nullptr && member->start >= 0 && reserveSlot(file.objects, n))
+                    file.objects.last = std::max(file.objects.last, n);
+            }
+        }
+    }
+    if (directory.heldBytes == 0) {
+        // Decoded again and again after its bytes were given up: read whole
+        // this time, so that no stream is decoded more than a few times.
+        if (++directory.decodes >= kDecodesBeforeWhole) {
+            const auto numbers = numbersOf.find(streamNumber);
+            if (numbers != numbersOf.end()) {
+                for (const int32_t n : numbers->second) {
+                    if (markRead(n, streamNumber))
+                        readMember(n, directory, data, length);
+                }
+            }
+            finish(streamNumber, &stream);
+            return;
+        }
+        directory.heldBytes = std::max<size_t>(static_cast<size_t>(length), 1);
+        heldBytes += directory.heldBytes;
+        holding.push_back(streamNumber);
+    }
+    directory.lastUse = ++uses;
+    if (markRead(number, streamNumber)) {
+        readMember(number, directory, data, length);
+        if (directory.unread > 0)
+            --directory.unread;
+    }
+    if (directory.unread == 0) {
+        finish(streamNumber, &stream);
+        return;
+    }
+    trimHeldBytes(streamNumber);
+}
+
+bool ObjectStreams::markRead(int32_t number, int32_t streamNumber)
+{
+    Pending &entry = pending[static_cast<size_t>(number)];
+    if (entry.stream != streamNumber)
+        return false;
+    entry.stream = -1;
+    return true;
+}
+
+void ObjectStreams::finish(int32_t streamNumber, PDFXStream *stream)
+{
     // Whatever was not read now cannot be read later either.
     const auto numbers = numbersOf.find(streamNumber);
     if (numbers != numbersOf.end()) {
-        for (const int32_t n : numbers->second) {
-            if (pending[static_cast<size_t>(n)].stream == streamNumber)
-                pending[static_cast<size_t>(n)].stream = -1;
-        }
+        for (const int32_t n : numbers->second)
+            markRead(n, streamNumber);
         numbersOf.erase(numbers);
+    }
+    const auto directory = directories.find(streamNumber);
+    if (directory != directories.end()) {
+        if (directory->second.heldBytes > 0) {
+            heldBytes -= directory->second.heldBytes;
+            holding.erase(std::find(holding.begin(), holding.end(), streamNumber));
+        }
+        directories.erase(directory);
+    }
+    if (stream != nullptr)
+        stream->releaseDecodedData();
+}
+
+void ObjectStreams::trimHeldBytes(int32_t keep)
+{
+    while (heldBytes > heldBytesBudget) {
+        auto oldest = holding.end();
+        uint64_t oldestUse = 0;
+        for (auto h = holding.begin(); h != holding.end(); ++h) {
+            const uint64_t lastUse = directories.find(*h)->second.lastUse;
+            if (*h != keep && reading.count(*h) == 0 && (oldest == holding.end() || lastUse < oldestUse)) {
+                oldest = h;
+                oldestUse = lastUse;
+            }
+        }
+        if (oldest == holding.end())
+            return;
+        const int32_t streamNumber = *oldest;
+        holding.erase(oldest);
+        Directory &directory = directories.find(streamNumber)->second;
+        heldBytes -= directory.heldBytes;
+        directory.heldBytes = 0;
+        PDFXObject *object = file.objects.at(streamNumber);
+        if (object != nullptr && object->type == PDFX_STREAM)
+            static_cast<PDFXStream *>(object)->releaseDecodedData();
     }
 }
 
-void ObjectStreams::readStream(int32_t streamNumber, PDFXStream &stream)
+const ObjectStreams::Member *ObjectStreams::findMember(int32_t n, Directory &directory) const
 {
-    const unsigned char *data = stream.getDecodedData();
-    if (data == nullptr) {
-        stream.releaseDecodedData();
-        return;
+    const std::vector<Member> &members = directory.members;
+    const int32_t index = pending[static_cast<size_t>(n)].index;
+    // The member at the recorded index, or else the first of that number.
+    if (index >= 0 && static_cast<size_t>(index) < members.size() &&
+        members[static_cast<size_t>(index)].number == n)
+        return &members[static_cast<size_t>(index)];
+    if (directory.firstOfNumber.empty()) {
+        for (size_t k = 0; k < members.size(); ++k)
+            directory.firstOfNumber.try_emplace(members[k].number, k);
     }
-    const int64_t length = checkedCast<int64_t>(stream.getDecodedLength()).value_or(0);
-    const std::vector<Member> members = readHeader(stream, data, length);
-    // Each member's text runs to the next member's start, or to the end.
-    std::vector<int64_t> starts;
-    for (const Member &member : members) {
-        if (member.start >= 0)
-            starts.push_back(member.start);
-    }
-    std::sort(starts.begin(), starts.end());
+    const auto found = directory.firstOfNumber.find(n);
+    return found != directory.firstOfNumber.end() ? &members[found->second] : nullptr;
+}
 
-    // Members by number, built only when an entry's index does not match.
-    std::unordered_map<int64_t, size_t> firstOfNumber;
-    const auto numbers = numbersOf.find(streamNumber);
-    if (numbers != numbersOf.end()) {
-        for (const int32_t n : numbers->second) {
-            const Pending wanted = pending[static_cast<size_t>(n)];
-            if (wanted.stream != streamNumber)
-                continue;
-            // The member at the recorded index, or else the first of that number.
-            const Member *member = nullptr;
-            if (wanted.index >= 0 && static_cast<size_t>(wanted.index) < members.size() &&
-                members[static_cast<size_t>(wanted.index)].number == n) {
-                member = &members[static_cast<size_t>(wanted.index)];
-            } else {
-                if (firstOfNumber.empty()) {
-                    for (size_t k = 0; k < members.size(); ++k)
-                        firstOfNumber.try_emplace(members[k].number, k);
-                }
-                const auto found = firstOfNumber.find(n);
-                if (found != firstOfNumber.end())
-                    member = &members[found->second];
-            }
-            if (member == nullptr || member->start < 0)
-                continue;
-            const auto next = std::upper_bound(starts.begin(), starts.end(), member->start);
-            const int64_t end = next != starts.end() ? *next : length;
-            std::unique_ptr<PDFXObject> value =
-                parseValue(data + member->start, static_cast<size_t>(end - member->start));
-            if (value == nullptr || !reserveSlot(file.objects, n))
-                continue;
-            value->number = n;
-            value->generation = 0;
-            value->file = &file;
-            value->inObjectStream = true;
-            // In front of any older definition from the file body.
-            PDFXObject *older = file.objects.items[n];
-            file.objects.items[n] = nullptr;
-            value->nextRevision.reset(older);
-            file.objects.put(n, value.release());
-        }
-    }
-    stream.releaseDecodedData();
+void ObjectStreams::readMember(int32_t n, Directory &directory, const unsigned char *data, int64_t length)
+{
+    const Member *member = findMember(n, directory);
+    if (member == nullptr || member->start < 0)
+        return;
+    // Each member's text runs to the next member's start, or to the end.
+    const auto next = std::upper_bound(directory.starts.begin(), directory.starts.end(), member->start);
+    const int64_t end = next != directory.starts.end() ? *next : length;
+    std::unique_ptr<PDFXObject> value =
+        parseValue(data + member->start, static_cast<size_t>(end - member->start));
+    if (value == nullptr || !reserveSlot(file.objects, n))
+        return;
+    value->number = n;
+    value->generation = 0;
+    value->file = &file;
+    value->inObjectStream = true;
+    // In front of any older definition from the file body.
+    PDFXObject *older = file.objects.items[n];
+    file.objects.items[n] = nullptr;
+    value->nextRevision.reset(older);
+    file.objects.put(n, value.release());
 }

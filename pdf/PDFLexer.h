@@ -29,6 +29,11 @@ class PDFLexer : public yyFlexLexer
     // Scans object text from the first byte on, without looking for a header
     // first (the objects of an object stream).
     void startInBody();
+    // Gives the scanner a buffer the size of a short input known in advance
+    // (an object of an object stream, often a few dozen bytes) instead of the
+    // standard 16 KiB one; it still grows as a longer input or match needs.
+    // Called before the first token.
+    void fitBufferTo(int64_t inputSize);
     // Consumes count input bytes without matching them (stream data of known
     // length). Stops early at the end of the input; a negative count skips nothing.
     void skip(int64_t count);

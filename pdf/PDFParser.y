@@ -293,7 +293,10 @@ number
     ;
 
 array
-    : ARRAY_BEGIN arrayItems ARRAY_END { $$ = $2; }
+    : ARRAY_BEGIN arrayItems ARRAY_END {
+        fitToCount($2->items);
+        $$ = $2;
+    }
     ;
 
 arrayItems
@@ -312,6 +315,7 @@ arrayItem
 
 dictionary
     : DICT_BEGIN dictEntries DICT_END {
+        fitToCount($2->entries);
         state.context.lastDictionary = $2;
         $$ = $2;
     }
@@ -321,7 +325,7 @@ dictEntries
     : %empty { $$ = new PDFXDictionary; }
     | dictEntries NAME dictValue {
         reserveAppend($1->entries);
-        $1->add($2.text, $3);
+        $1->add(NameText::fromToken($2), $3);
         $$ = $1;
     }
     ;

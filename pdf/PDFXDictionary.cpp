@@ -1,6 +1,7 @@
 #include "pdf/PDFXDictionary.h"
 
 #include <cstring>
+#include <utility>
 
 PDFXObject *PDFXDictionary::lookup(const char *key) const
 {
@@ -18,6 +19,12 @@ void PDFXDictionary::add(char *key, PDFXObject *value)
 {
     value->parent = this;
     entries.add(new PDFXDictEntry(key, value));
+}
+
+void PDFXDictionary::add(NameText key, PDFXObject *value)
+{
+    value->parent = this;
+    entries.add(new PDFXDictEntry(std::move(key), value));
 }
 
 char *PDFXDictionary::copyKey(const char *key)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "pdf/Array.h"
+#include "pdf/NameText.h"
 #include "pdf/PDFXDictEntry.h"
 #include "pdf/PDFXObject.h"
 
@@ -12,8 +13,9 @@ class PDFXDictionary : public PDFXObject
 
     // The value of the first entry whose key equals key byte for byte.
     PDFXObject *lookup(const char *key) const override;
-    // Takes ownership of key (new[]) and value.
+    // Takes ownership of key (new[], or held by a NameText) and value.
     void add(char *key, PDFXObject *value);
+    void add(NameText key, PDFXObject *value);
     // A copy of key in the form add takes over.
     static char *copyKey(const char *key);
 

@@ -523,7 +523,7 @@ void PDFXFile::readXRefStreams()
     std::set<std::pair<int64_t, PDFXStream *>> unclaimed;
     for (PDFXStream *stream : streams) {
         if (claimed.count(stream) == 0)
-            unclaimed.emplace(stream->offset, stream);
+            unclaimed.emplace(static_cast<int64_t>(stream->offset), stream);
     }
     for (int32_t t = 0; t <= trailers.last; ++t) {
         PDFXTrailer *trailer = trailers.items[t];

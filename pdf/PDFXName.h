@@ -1,17 +1,16 @@
 // PDFXName: a name with its leading slash, number-sign escapes already decoded.
 #pragma once
 
+#include "pdf/NameText.h"
 #include "pdf/PDFXObject.h"
-
-#include <memory>
 
 class PDFXName : public PDFXObject
 {
   public:
     PDFXName() : PDFXObject(PDFX_NAME) {}
-    // Takes over the scanner's decoded text (allocated with new[]).
-    void setValue(const TokenValue &token) override { text.reset(token.text); }
+    // Takes over the scanner's decoded text.
+    void setValue(const TokenValue &token) override { text = NameText::fromToken(token); }
     const char *getName() const override { return text.get(); }
 
-    std::unique_ptr<char[]> text;
+    NameText text;
 };

@@ -51,3 +51,6 @@ const PDFXObject *PDFXObject::indirectAncestor() const
 {
     return const_cast<PDFXObject *>(this)->indirectAncestor();
 }
+
+// The offset shares its word with the type and the flag after it.
+static_assert(sizeof(void *) != 8 || sizeof(PDFXObject) == 48, "PDFXObject grew beyond six words");

@@ -40,7 +40,10 @@ class PDFXObject
     int32_t number = -1;
     int32_t generation = -1;
     // Indirect objects: file offset of the first digit of the object header.
-    int64_t offset = 0;
+    // 48 bits hold the offset of any file below 128 TiB and leave the rest of
+    // the word to the two fields after it, so that the millions of values of
+    // a large document are a word smaller each.
+    int64_t offset : 48 = 0;
     uint8_t type;
     // Indirect objects read from an object stream: their strings were
     // decrypted with the stream's bytes and are not decrypted again.

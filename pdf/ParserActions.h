@@ -37,6 +37,15 @@ template <typename T> void reserveAppend(Array<T> &array)
     array.grow(doubled > INT32_MAX ? INT32_MAX : static_cast<int32_t>(doubled));
 }
 
+// Gives back the slots a completed array or dictionary does not use, when
+// that makes its block smaller (two slots or more): the slots grow five at a
+// time, and a document holds hundreds of thousands of short arrays.
+template <typename T> void fitToCount(Array<T> &array)
+{
+    if (array.capacity - array.count() >= 2)
+        array.grow(array.count());
+}
+
 // Stores object in slot object->number of list. A definition replaced by a
 // later one of the same number, and a definition whose number is negative or
 // above kMaxObjectNumber, is destroyed. Returns true when a value was destroyed.

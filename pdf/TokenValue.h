@@ -13,7 +13,13 @@ struct TokenValue {
     int64_t tokenOffset = 0;
     int32_t fourth = 0;
     double real = 0.0;
-    // NAME: allocated with new[] and owned by the receiver.
+    // NAME: a name longer than kShortName bytes, allocated with new[] and
+    // owned by the receiver (null for a shorter one, which is in shortName).
     // STRING and STREAM_DATA: lent, valid until the next token is scanned.
     char *text = nullptr;
+    // NAME: a name of up to kShortName bytes and its terminating zero. Most
+    // names are this short, and a document has millions of them: they cost
+    // no allocation on their way to the value that keeps them.
+    static constexpr int32_t kShortName = 15;
+    char shortName[kShortName + 1] = {};
 };

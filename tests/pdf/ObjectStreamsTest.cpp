@@ -33,7 +33,7 @@ class ObjectStreamsTest : public ::testing::Test
     int files = 0;
 };
 
-TEST_F(ObjectStreamsTest, MembersAreReadOnFirstDemandOnceAndTheBytesReleased)
+TEST_F(ObjectStreamsTest, MembersAreReadOneByOneOnDemandAndTheBytesReleasedAfterTheLast)
 {
     for (const bool deflate : {false, true}) {
         XRefStreamBuilder pdf;
@@ -57,22 +57,80 @@ TEST_F(ObjectStreamsTest, MembersAreReadOnFirstDemandOnceAndTheBytesReleased)
         PDFXObject *info = file.getTrailerValue("/Info", true);
         ASSERT_NE(info, nullptr);
         EXPECT_STREQ(info->lookup("/Of")->getString(), "the stream");
-        // The whole stream was read at once and its bytes released.
-        EXPECT_FALSE(file.objectStreams->isPending(members[2]));
-        EXPECT_EQ(stream->streamData->data, nullptr);
+        // Only the object asked for is built; the bytes stay for the others,
+        // and the table already covers every member's number.
+        EXPECT_FALSE(file.objectStreams->isPending(members[0]));
+        EXPECT_TRUE(file.objectStreams->isPending(members[2]));
+        EXPECT_EQ(file.objects.items[members[2]], nullptr);
+        EXPECT_GE(file.objects.last, members[3]);
+        EXPECT_NE(stream->streamData->data, nullptr);
         PDFXObject *array = file.getObject(members[1]);
         ASSERT_NE(array, nullptr);
         ASSERT_EQ(array->type, PDFX_ARRAY);
         EXPECT_STREQ(static_cast<PDFXArray *>(array)->items.at(2)->getString(), "three");
         EXPECT_STREQ(file.getObject(members[2])->getString(), "five");
+        EXPECT_NE(stream->streamData->data, nullptr);
         EXPECT_DOUBLE_EQ(file.getObject(members[3])->getNumber(), 6.0);
+        // The last member read releases the bytes.
+        EXPECT_EQ(stream->streamData->data, nullptr);
         for (const int n : members) {
+            EXPECT_FALSE(file.objectStreams->isPending(n));
             const PDFXObject *member = file.getObject(n);
             EXPECT_EQ(member->number, n);
             EXPECT_EQ(member->file, &file);
             EXPECT_TRUE(member->inObjectStream);
         }
     }
+}
+
+// Past the budget the bytes of the stream used longest ago are given up and
+// decoded again when one of its objects is asked for; a stream decoded for the
+// eighth time is read whole.
+TEST_F(ObjectStreamsTest, AStreamDecodedAgainAndAgainIsReadWhole)
+{
+    XRefStreamBuilder pdf;
+    const int pages = pdf.addObject("<< /Type /Pages /Kids [] /Count 0 >>");
+    const int catalog = pdf.addObject("<< /Type /Catalog /Pages " + std::to_string(pages) + " 0 R >>");
+    std::vector<std::string> bodiesA;
+    std::vector<std::string> bodiesB;
+    for (int i = 0; i < 10; ++i) {
+        bodiesA.push_back("(a" + std::to_string(i) + ")");
+        bodiesB.push_back("(b" + std::to_string(i) + ")");
+    }
+    int first = 0;
+    int second = 0;
+    const std::vector<int> a = pdf.addObjectStream(bodiesA, &first, "", true);
+    const std::vector<int> b = pdf.addObjectStream(bodiesB, &second, "", true);
+    pdf.setTrailerEntries("/Root " + std::to_string(catalog) + " 0 R");
+    PDFXFile file;
+    ASSERT_EQ(openText(pdf.build(), file), 0);
+    ASSERT_NE(file.objectStreams, nullptr);
+    file.objectStreams->heldBytesBudget = 1;
+    const auto *streamA = static_cast<const PDFXStream *>(file.getObject(first));
+    const auto *streamB = static_cast<const PDFXStream *>(file.getObject(second));
+    ASSERT_NE(streamA, nullptr);
+    ASSERT_NE(streamB, nullptr);
+
+    // Asked for in turn, each stream takes the other's place.
+    for (int i = 0; i < 7; ++i) {
+        EXPECT_STREQ(file.getObject(a[i])->getString(), bodiesA[i].substr(1, 2).c_str());
+        EXPECT_NE(streamA->streamData->data, nullptr);
+        EXPECT_STREQ(file.getObject(b[i])->getString(), bodiesB[i].substr(1, 2).c_str());
+        EXPECT_EQ(streamA->streamData->data, nullptr);
+        EXPECT_NE(streamB->streamData->data, nullptr);
+        EXPECT_TRUE(file.objectStreams->isPending(a[i + 1]));
+        EXPECT_EQ(file.objects.items[a[i + 1]], nullptr);
+    }
+    // The eighth decoding of A builds all that is left of it at once.
+    EXPECT_STREQ(file.getObject(a[7])->getString(), "a7");
+    for (int i = 8; i < 10; ++i) {
+        EXPECT_FALSE(file.objectStreams->isPending(a[i]));
+        ASSERT_NE(file.objects.items[a[i]], nullptr);
+        EXPECT_STREQ(file.objects.items[a[i]]->getString(), bodiesA[i].substr(1, 2).c_str());
+    }
+    EXPECT_EQ(streamA->streamData->data, nullptr);
+    EXPECT_NE(streamB->streamData->data, nullptr);
+    EXPECT_TRUE(file.objectStreams->isPending(b[7]));
 }
 
 TEST_F(ObjectStreamsTest, ACompressedRedefinitionIsCurrentWithTheOldOneBehind)

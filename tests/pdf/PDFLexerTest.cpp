@@ -38,6 +38,8 @@ Scanned take(PDFLexer &lexer)
         token.text.assign(value.text, static_cast<size_t>(value.second));
     else if (value.text != nullptr)
         token.text = value.text;
+    else if (token.code == NAME)
+        token.text = value.shortName;
     if (token.code == NAME)
         delete[] value.text;
     token.start = lexer.tokenStart;
@@ -419,6 +421,42 @@ TEST(PDFLexerTest, LongSkipsSeekAndCountExactly)
         // The bytes after the run are scanned as the rest of the data.
         const Scanned next = take(lexer);
         EXPECT_EQ(next.code, STREAM_DATA) << last;
+    }
+}
+
+// A buffer fitted to a short input grows like the standard one: the tokens,
+// their texts and positions do not depend on its size.
+TEST(PDFLexerTest, AFittedBufferScansAsTheStandardOne)
+{
+    const std::string body = "<< /Type /Annot /Rect [0 0 612.5 -.5] /A << /S /GoTo /D (chapter.1\\(x\\)) >> "
+                             "/" +
+                             std::string(100, 'N') +
+                             " 3 0 R /H <4142 43> >> % note\n"
+                             "(" +
+                             std::string(300, 's') + ") 12 0 obj true endobj stream\nab";
+    const auto scan = [&body](int64_t fitted) {
+        std::istringstream in(body);
+        PDFLexer lexer(&in);
+        lexer.startInBody();
+        if (fitted >= 0)
+            lexer.fitBufferTo(fitted);
+        std::vector<Scanned> tokens;
+        for (Scanned token = take(lexer); token.code != 0; token = take(lexer))
+            tokens.push_back(token);
+        return tokens;
+    };
+    const std::vector<Scanned> standard = scan(-1);
+    ASSERT_GT(standard.size(), 20u);
+    for (const int64_t fitted : {int64_t{0}, int64_t{5}, int64_t{40}, static_cast<int64_t>(body.size())}) {
+        const std::vector<Scanned> tokens = scan(fitted);
+        ASSERT_EQ(tokens.size(), standard.size()) << fitted;
+        for (size_t i = 0; i < tokens.size(); ++i) {
+            EXPECT_EQ(tokens[i].code, standard[i].code) << fitted << " " << i;
+            EXPECT_EQ(tokens[i].text, standard[i].text) << fitted << " " << i;
+            EXPECT_EQ(tokens[i].first, standard[i].first) << fitted << " " << i;
+            EXPECT_EQ(tokens[i].start, standard[i].start) << fitted << " " << i;
+            EXPECT_EQ(tokens[i].position, standard[i].position) << fitted << " " << i;
+        }
     }
 }
 

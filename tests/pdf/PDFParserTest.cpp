@@ -373,6 +373,40 @@ TEST(PDFParserTest, SingleValueMode)
     }
 }
 
+// Names up to 15 bytes are held in the value itself, longer ones apart: keys
+// and values on both sides of that length, and escapes that make a long
+// spelling short, come out as written.
+TEST(PDFParserTest, NamesAndKeysOfEveryLengthKeepTheirText)
+{
+    const std::string names[] = {
+        "/", "/A", "/ABCDEFGHIJKLMN", "/ABCDEFGHIJKLMNO", "/ABCDEFGHIJKLMNOP", "/" + std::string(300, 'n')};
+    std::string text = "<<";
+    for (const std::string &name : names)
+        text += " " + name + " " + name;
+    // Seventeen bytes written, seven once the escapes are decoded.
+    text += " /K#41#42#43#44#45 /V#41#42#43#44#45 >>";
+    std::istringstream in(text);
+    PDFLexer lexer(&in);
+    lexer.startInBody();
+    ParseContext context;
+    context.scanner = &lexer;
+    context.input = &in;
+    context.singleValue = true;
+    ASSERT_EQ(parse(context), 0);
+    std::unique_ptr<PDFXObject> value(context.value);
+    ASSERT_NE(value, nullptr);
+    ASSERT_EQ(value->type, PDFX_DICTIONARY);
+    const auto &entries = static_cast<const PDFXDictionary &>(*value).entries;
+    ASSERT_EQ(entries.count(), 7);
+    for (int32_t i = 0; i < 6; ++i) {
+        EXPECT_STREQ(entries.items[i]->key.get(), names[i].c_str());
+        EXPECT_STREQ(entries.items[i]->value->getName(), names[i].c_str());
+        EXPECT_EQ(value->lookup(names[i].c_str()), entries.items[i]->value.get());
+    }
+    EXPECT_STREQ(entries.items[6]->key.get(), "/KABCDE");
+    EXPECT_STREQ(entries.items[6]->value->getName(), "/VABCDE");
+}
+
 TEST(PDFParserTest, FailedParseLeavesTheFileEmpty)
 {
     PDFXFile file;
