@@ -264,9 +264,15 @@ int listingHelpers(int jobs)
 }
 
 // Files listed ahead of the listing thread, at most: enough for the helpers
-// to go on past a long file. A listing holds the steps of its file and, for
-// a file that opened quickly (so a small one), its document.
+// to go on past the long files of a folder of manuals. A listing holds the
+// steps of its file and, for a file that opened quickly (so a small one)
+// among the first filesKeptOpenAhead, its document.
 size_t filesListedAhead(int jobs)
+{
+    return static_cast<size_t>(std::max(32, 32 * jobs));
+}
+
+size_t filesKeptOpenAhead(int jobs)
 {
     return static_cast<size_t>(std::max(8, 4 * jobs));
 }
@@ -483,8 +489,13 @@ class Run : public TaskHelpers
                 listImages(e, [&listing](Item step) { listing.steps.push_back(std::move(step)); });
             lock.lock();
             // A slow file's document is large: the workers open their own
-            // rather than have several such wait here.
-            if (listing.document != nullptr && documents_[e].openSeconds >= quickOpenSeconds) {
+            // rather than have several such wait here. A file without images
+            // needs its document no more, nor does one too far ahead to keep
+            // it open; they are closed here rather than by the listing thread.
+            const bool images = std::any_of(listing.steps.begin(), listing.steps.end(),
+                                            [](const Item &step) { return step.kind == Kind::image; });
+            if (listing.document != nullptr && (documents_[e].openSeconds >= quickOpenSeconds || !images ||
+                                                e - producerEntry_ > filesKeptOpenAhead(request_.jobs))) {
                 std::unique_ptr<pdfDocument> large = std::move(listing.document);
                 lock.unlock();
                 large.reset();
