@@ -955,7 +955,7 @@ class Run : public TaskHelpers
                 item.name = names_.claim(folder_, base, counter_, item.extension);
                 item.number = counter_;
                 ++counter_;
-                // A flushed file that waited for this name goes to be renamed.
+                // A written file that waited for this name goes to be completed.
                 const auto parked = parked_.find(nameCursor_);
                 if (parked != parked_.end()) {
                     completions_.push_back({nameCursor_, std::move(parked->second)});

@@ -1,10 +1,13 @@
 // ParallelExtractor: the work of a batch run spread over several threads.
-// The calling thread opens each file and lists its images in order; worker
-// threads decode and convert the images and write them, each with a
-// document of its own at a time (the reader keeps state per document, so
-// nothing is shared). Documents are handed from the listing to the workers
-// and between workers on the same file, and a file that is slow to open
-// (and so large in memory) has only as many open as its images call for.
+// The calling thread takes the files in order, listed by itself or, with
+// several jobs, ahead of it by listing helpers; worker threads decode and
+// convert the images and write them, each with a document of its own at a
+// time (the reader keeps state per document, so nothing is shared).
+// Documents are handed from the listing to the workers and between workers
+// on the same file, a file that is slow to open (and so large in memory) has
+// only as many open as its images call for, and the images of a page slow
+// to read go to the worker that has read it. A worker with no image to take
+// helps the others: it compresses pieces of their large PNG images.
 // Images are written band by band where the data and the format allow
 // (ImageBands into ImageBandSaver), so that a worker holds a few rows of an
 // image rather than all of it. Because an image takes a number only when it converts, numbers and
