@@ -13,4 +13,4 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEXTREL_GUI=
 cmake --build "$build" -j "$jobs" --target vextrel test_e2e
 
 export TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1"
-"$build"/tests/e2e/test_e2e --gtest_filter='BatchRun.ManyJobs*:BatchRun.Colliding*:BatchRun.BadFiles*:BatchRun.List*'
+"$build"/tests/e2e/test_e2e --gtest_filter='BatchRun.ManyJobs*:BatchRun.Colliding*:BatchRun.BadFiles*:BatchRun.List*:BatchRun.AnInterruptedRun*'
