@@ -54,6 +54,21 @@ Parsed parseText(const std::string &text)
     return parseText(text, file, in);
 }
 
+// One value parsed alone, as object streams are read: the parse's result
+// and the value it made.
+std::unique_ptr<PDFXObject> parseValue(const std::string &text, int &result)
+{
+    std::istringstream in(text);
+    PDFLexer lexer(&in);
+    lexer.startInBody();
+    ParseContext context;
+    context.scanner = &lexer;
+    context.input = &in;
+    context.singleValue = true;
+    result = parse(context);
+    return std::unique_ptr<PDFXObject>(context.value);
+}
+
 // A cross-reference line; the parser takes offsets as they are written.
 std::string entry(int offset, char kind = 'n', int generation = 0)
 {
@@ -357,15 +372,9 @@ TEST(PDFParserTest, SingleValueMode)
         {"", 1, PDFX_NULL},
     };
     for (const Case &c : cases) {
-        std::istringstream in(c.text);
-        PDFLexer lexer(&in);
-        lexer.startInBody();
-        ParseContext context;
-        context.scanner = &lexer;
-        context.input = &in;
-        context.singleValue = true;
-        EXPECT_EQ(parse(context), c.result) << c.text;
-        std::unique_ptr<PDFXObject> value(context.value);
+        int result = -1;
+        const std::unique_ptr<PDFXObject> value = parseValue(c.text, result);
+        EXPECT_EQ(result, c.result) << c.text;
         if (c.result == 0) {
             ASSERT_NE(value, nullptr) << c.text;
             EXPECT_EQ(value->type, c.type) << c.text;
@@ -385,15 +394,9 @@ TEST(PDFParserTest, NamesAndKeysOfEveryLengthKeepTheirText)
         text += " " + name + " " + name;
     // Seventeen bytes written, seven once the escapes are decoded.
     text += " /K#41#42#43#44#45 /V#41#42#43#44#45 >>";
-    std::istringstream in(text);
-    PDFLexer lexer(&in);
-    lexer.startInBody();
-    ParseContext context;
-    context.scanner = &lexer;
-    context.input = &in;
-    context.singleValue = true;
-    ASSERT_EQ(parse(context), 0);
-    std::unique_ptr<PDFXObject> value(context.value);
+    int result = -1;
+    const std::unique_ptr<PDFXObject> value = parseValue(text, result);
+    ASSERT_EQ(result, 0);
     ASSERT_NE(value, nullptr);
     ASSERT_EQ(value->type, PDFX_DICTIONARY);
     const auto &entries = static_cast<const PDFXDictionary &>(*value).entries;
