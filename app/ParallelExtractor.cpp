@@ -279,18 +279,21 @@ size_t filesKeptOpenAhead(int jobs)
 
 class Run;
 
-// Hands one image's written file to the run, which flushes it to disk and
-// renames it on one of its completing threads.
+// Keeps one image's written file for its worker, which hands it to the
+// run's completing threads to be flushed to disk and renamed.
 class ItemFinisher : public FileFinisher
 {
   public:
-    ItemFinisher(Run &run, size_t sequence) : run_(run), sequence_(sequence) {}
-    void take(ReplacingFile file) override;
+    void take(ReplacingFile file) override
+    {
+        file_ = std::move(file);
+        taken_ = true;
+    }
     bool taken() const { return taken_; }
+    ReplacingFile release() { return std::move(file_); }
 
   private:
-    Run &run_;
-    size_t sequence_;
+    ReplacingFile file_;
     bool taken_ = false;
 };
 
@@ -376,15 +379,16 @@ class Run : public TaskHelpers
     // A writer keeps a piece in flight for each worker; with one job, none.
     int capacity() const override { return request_.jobs > 1 ? request_.jobs : 0; }
 
-    // A written file of the image at sequence, to be completed.
-    void handOver(size_t sequence, ReplacingFile file)
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        completions_.push_back({sequence, std::move(file)});
-        completionReady_.notify_one();
-    }
-
   private:
+    // What became of a worker's image once its conversion was reported: its
+    // written file, to be completed, or the image is finished, failed when
+    // its file could not be written.
+    struct Written {
+        bool handed = false;
+        ReplacingFile file;
+        WriteFailure failure = WriteFailure::none;
+    };
+
     // Completes handed-over files (flush to disk, rename) until the workers
     // are done and none is left. A file whose name has not come yet waits
     // without its thread, and advance() hands it back when the name comes.
@@ -414,7 +418,6 @@ class Run : public TaskHelpers
             item.stage = Stage::finished;
             --busy_;
             advance();
-            changed_.notify_all();
         }
     }
 
@@ -729,6 +732,7 @@ class Run : public TaskHelpers
         std::vector<WorkerDocument> closing;
         for (;;) {
             size_t sequence = SIZE_MAX;
+            Item copy;
             std::shared_ptr<HelperTask> task;
             {
                 std::unique_lock<std::mutex> lock(mutex_);
@@ -765,6 +769,9 @@ class Run : public TaskHelpers
                     break;
                 Item &item = at(sequence);
                 item.taken = true;
+                copy.entry = item.entry;
+                copy.page = item.page;
+                copy.index = item.index;
                 ++busy_;
                 ++writing_;
                 if (own.document == nullptr || own.entry != item.entry) {
@@ -781,10 +788,20 @@ class Run : public TaskHelpers
             }
             // Documents are closed outside the lock: freeing a large one takes time.
             closing.clear();
-            process(own, sequence);
+            Written written = process(own, sequence, copy);
+            std::unique_lock<std::mutex> lock(mutex_);
+            if (written.handed) {
+                completions_.push_back({sequence, std::move(written.file)});
+                completionReady_.notify_one();
+            } else {
+                Item &item = at(sequence);
+                item.writeFailure = written.failure;
+                item.stage = Stage::finished;
+                --busy_;
+                advance();
+            }
             // The document of an entry with no image left to take is closed
             // now rather than held while this worker waits for more.
-            std::unique_lock<std::mutex> lock(mutex_);
             // The last writer lets the idle workers go.
             if (--writing_ == 0 && producerDone_)
                 itemsReady_.notify_all();
@@ -808,17 +825,10 @@ class Run : public TaskHelpers
         changed_.notify_all();
     }
 
-    void process(WorkerDocument &own, size_t sequence)
+    // Converts and writes the image at sequence (copy: its entry, page and
+    // index), reporting the conversion as soon as it is known.
+    Written process(WorkerDocument &own, size_t sequence, const Item &copy)
     {
-        Item copy;
-        {
-            std::unique_lock<std::mutex> lock(mutex_);
-            const Item &item = at(sequence);
-            copy.entry = item.entry;
-            copy.page = item.page;
-            copy.index = item.index;
-        }
-
         std::unique_ptr<Bitmap> bitmap;
         std::unique_ptr<ImageBands> bands;
         pdfImage *image = nullptr;
@@ -872,11 +882,10 @@ class Run : public TaskHelpers
             item.failure = failure;
             item.columns = std::move(columns);
             advance();
-            changed_.notify_all();
         }
 
         bool written = true;
-        ItemFinisher finisher(*this, sequence);
+        ItemFinisher finisher;
         if (converts && !request_.list) {
             ensureFolder(folder_);
             try {
@@ -897,19 +906,17 @@ class Run : public TaskHelpers
         // A file handed over is finished by the thread that completes it.
         // Every file written is handed over: one that was not cannot take
         // its name.
-        if (finisher.taken())
-            return;
+        Written result;
+        if (finisher.taken()) {
+            result.handed = true;
+            result.file = finisher.release();
+            return result;
+        }
         if (converts && !request_.list && written)
             written = false;
-
-        std::unique_lock<std::mutex> lock(mutex_);
-        Item &item = at(sequence);
         if (!written)
-            item.writeFailure = unreadable ? WriteFailure::unreadable : WriteFailure::notWritten;
-        item.stage = Stage::finished;
-        --busy_;
-        advance();
-        changed_.notify_all();
+            result.failure = unreadable ? WriteFailure::unreadable : WriteFailure::notWritten;
+        return result;
     }
 
     // The image an item names, in the worker's own document.
@@ -967,8 +974,12 @@ class Run : public TaskHelpers
         retire();
     }
 
+    // Reports the finished steps at the front of the window and takes them
+    // out of it; the producer waiting for room and the run's own thread
+    // waiting for the end are woken only when some went.
     void retire()
     {
+        const size_t before = firstSequence_;
         while (!items_.empty() && firstSequence_ < nameCursor_ && items_.front().stage == Stage::finished) {
             const Item &item = items_.front();
             const std::string &file = entries_[item.entry].name;
@@ -1004,6 +1015,8 @@ class Run : public TaskHelpers
             items_.pop_front();
             ++firstSequence_;
         }
+        if (firstSequence_ != before)
+            changed_.notify_all();
         reporter_.progress(counts_);
     }
 
@@ -1069,12 +1082,6 @@ class Run : public TaskHelpers
     OutputNames names_;
     ProgressCounts counts_;
 };
-
-void ItemFinisher::take(ReplacingFile file)
-{
-    taken_ = true;
-    run_.handOver(sequence_, std::move(file));
-}
 
 } // namespace
 
