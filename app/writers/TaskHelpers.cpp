@@ -8,7 +8,12 @@ bool HelperTask::runOnce()
             return false;
         state_ = State::running;
     }
-    execute();
+    // A task that fails (out of memory, say) ends all the same, so that its
+    // owner's wait ends; what it leaves unset tells the owner it failed.
+    try {
+        execute();
+    } catch (...) {
+    }
     std::unique_lock<std::mutex> lock(mutex_);
     state_ = State::done;
     done_.notify_all();

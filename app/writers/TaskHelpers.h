@@ -28,6 +28,7 @@ class HelperTask
     bool done();
 
   protected:
+    // The work; an exception ends the task as if it had returned.
     virtual void execute() = 0;
 
   private:
