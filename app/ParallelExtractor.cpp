@@ -26,6 +26,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -277,6 +278,39 @@ size_t filesKeptOpenAhead(int jobs)
     return static_cast<size_t>(std::max(8, 4 * jobs));
 }
 
+// A long file's pages, from to to, listed ahead by an idle worker in a
+// document of its own: its steps, or failed when the worker could not read
+// them; cancelled tells a worker not yet done that the listing no longer
+// wants them.
+struct PageRange {
+    int32_t from = 0;
+    int32_t to = 0;
+    std::vector<Item> steps;
+    bool failed = false;
+    std::atomic<bool> cancelled{false};
+    std::shared_ptr<HelperTask> task; // null when no worker took the range
+};
+
+// A task that runs a function.
+class FunctionTask : public HelperTask
+{
+  public:
+    explicit FunctionTask(std::function<void()> work) : work_(std::move(work)) {}
+
+  protected:
+    void execute() override { work_(); }
+
+  private:
+    std::function<void()> work_;
+};
+
+// Pages of a file listed and timed before the rest may be shared out; a
+// range holds at least rangePages pages, and a file is cut in at most
+// maxRanges ranges (so opened that many times at once).
+constexpr int32_t rangeSamplePages = 32;
+constexpr int32_t rangePages = 32;
+constexpr int maxRanges = 4;
+
 class Run;
 
 // Keeps one image's written file for its worker, which hands it to the
@@ -522,15 +556,26 @@ class Run : public TaskHelpers
             emit(fileFailure(e, describeOpenFailure(document.failure())));
             return nullptr;
         }
+        const std::chrono::duration<double> openTook = std::chrono::steady_clock::now() - start;
         {
-            const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
             std::unique_lock<std::mutex> lock(mutex_);
-            documents_[e].openSeconds = took.count();
+            documents_[e].openSeconds = openTook.count();
         }
         if (document.isLocked()) {
             emit(fileFailure(e, request_.password.empty() ? "locked without a password" : "wrong password"));
             return nullptr;
         }
+        std::vector<std::shared_ptr<PageRange>> ranges;
+        // A range's task holds the range; the ranges let go of their tasks
+        // when the listing ends, so that neither keeps the other.
+        struct ReleaseTasks {
+            std::vector<std::shared_ptr<PageRange>> &ranges;
+            ~ReleaseTasks()
+            {
+                for (const std::shared_ptr<PageRange> &range : ranges)
+                    range->task.reset();
+            }
+        } releaseTasks{ranges};
         try {
             const int32_t pageCount = document.getPageCount();
             int32_t first = 0;
@@ -539,28 +584,119 @@ class Run : public TaskHelpers
                 first = request_.pages->first - 1;
                 last = std::min(last, request_.pages->last - 1);
             }
-            for (int32_t p = first; p <= last && !stop_; ++p) {
-                const auto pageStart = std::chrono::steady_clock::now();
-                pdfPage *page = document.getPage(p);
-                if (page == nullptr)
-                    continue;
-                const int32_t imageCount = page->getImageCount();
-                const std::chrono::duration<double> pageTook = std::chrono::steady_clock::now() - pageStart;
-                for (int32_t i = 0; i < imageCount && !stop_; ++i) {
-                    Item item = makeItem(Kind::image, e);
-                    item.page = p;
-                    item.pageSeconds = pageTook.count();
-                    item.listedPage = p - first + 1;
-                    item.index = i;
-                    emit(std::move(item));
+            // The first pages are listed and timed; a long rest that takes
+            // much longer than opening the file goes in ranges to idle
+            // workers, each reading it in a document of its own.
+            const auto listStart = std::chrono::steady_clock::now();
+            const int32_t sampled = std::min(last, first + rangeSamplePages - 1);
+            listPages(document, e, first, first, sampled, nullptr, emit);
+            const std::chrono::duration<double> sampleTook = std::chrono::steady_clock::now() - listStart;
+            ranges = shareOut(e, path, first, sampled + 1, last, sampleTook.count(), openTook.count());
+            if (ranges.empty())
+                listPages(document, e, first, sampled + 1, last, nullptr, emit);
+            for (size_t r = 0; r < ranges.size(); ++r) {
+                PageRange &range = *ranges[r];
+                if (range.task != nullptr) {
+                    range.task->await();
+                    if (!range.failed) {
+                        for (Item &step : range.steps)
+                            emit(std::move(step));
+                        continue;
+                    }
                 }
-                page->release();
+                // A range no worker took, or one its worker could not read,
+                // is listed here, the one that failed with all after it.
+                const int32_t to = range.task != nullptr ? last : range.to;
+                if (range.task != nullptr)
+                    for (size_t after = r + 1; after < ranges.size(); ++after)
+                        ranges[after]->cancelled = true;
+                listPages(document, e, first, range.from, to, nullptr, emit);
+                if (range.task != nullptr)
+                    break;
             }
         } catch (...) {
+            // Workers still listing ranges of this file stop.
+            for (const std::shared_ptr<PageRange> &range : ranges)
+                range->cancelled = true;
             emit(fileFailure(e, "damaged beyond repair"));
             return nullptr;
         }
         return opened;
+    }
+
+    // Lists pages from to to (of a listing that starts at first) of document,
+    // handing each image to emit, until the run stops or cancelled is set.
+    template <typename Emit>
+    void listPages(pdfDocument &document, size_t e, int32_t first, int32_t from, int32_t to,
+                   const std::atomic<bool> *cancelled, Emit &emit)
+    {
+        for (int32_t p = from; p <= to && !stop_ && !(cancelled != nullptr && *cancelled); ++p) {
+            const auto pageStart = std::chrono::steady_clock::now();
+            pdfPage *page = document.getPage(p);
+            if (page == nullptr)
+                continue;
+            const int32_t imageCount = page->getImageCount();
+            const std::chrono::duration<double> pageTook = std::chrono::steady_clock::now() - pageStart;
+            for (int32_t i = 0; i < imageCount && !stop_; ++i) {
+                Item item = makeItem(Kind::image, e);
+                item.page = p;
+                item.pageSeconds = pageTook.count();
+                item.listedPage = p - first + 1;
+                item.index = i;
+                emit(std::move(item));
+            }
+            page->release();
+        }
+    }
+
+    // The pages from to last of entry e cut in ranges, in order, when the
+    // sample says they take long enough to be worth a document each: the
+    // ranges that idle workers took carry their task, the others are left to
+    // the listing. None when the pages are few, or quick to read next to
+    // opening the file again.
+    std::vector<std::shared_ptr<PageRange>> shareOut(size_t e, const std::string &path, int32_t first,
+                                                     int32_t from, int32_t last, double sampleSeconds,
+                                                     double openSeconds)
+    {
+        std::vector<std::shared_ptr<PageRange>> ranges;
+        const int32_t rest = last - from + 1;
+        const int32_t sampled = from - first;
+        if (request_.jobs < 2 || rest < 2 * rangePages || sampled <= 0)
+            return ranges;
+        const double restSeconds = sampleSeconds / sampled * rest;
+        const int most = std::min({maxRanges, request_.jobs, static_cast<int>(rest / rangePages)});
+        const int parts =
+            std::clamp(static_cast<int>(restSeconds / (2 * std::max(openSeconds, 0.001))), 1, most);
+        if (parts < 2)
+            return ranges;
+        for (int k = 0; k < parts; ++k) {
+            auto range = std::make_shared<PageRange>();
+            range->from = from + static_cast<int32_t>(int64_t(rest) * k / parts);
+            range->to = from + static_cast<int32_t>(int64_t(rest) * (k + 1) / parts) - 1;
+            ranges.push_back(range);
+        }
+        // The first range is the listing's own; the others go to idle workers.
+        for (int k = 1; k < parts; ++k) {
+            const std::shared_ptr<PageRange> range = ranges[k];
+            auto task = std::make_shared<FunctionTask>([this, e, path, first, range] {
+                if (range->cancelled)
+                    return;
+                pdfDocument document;
+                if (document.open(path.c_str(), request_.password) != 0 || document.isLocked()) {
+                    range->failed = true;
+                    return;
+                }
+                auto keep = [&range](Item step) { range->steps.push_back(std::move(step)); };
+                try {
+                    listPages(document, e, first, range->from, range->to, &range->cancelled, keep);
+                } catch (...) {
+                    range->failed = true;
+                }
+            });
+            if (offer(task))
+                range->task = std::move(task);
+        }
+        return ranges;
     }
 
     // The listing's document serves the entry's images too, unless the

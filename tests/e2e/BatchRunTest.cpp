@@ -451,6 +451,42 @@ TEST(BatchRun, ManyJobsShareOneLargeImage)
     }
 }
 
+// A long file whose pages take long to read is listed in ranges of pages by
+// idle workers, each in a document of its own: the images of every range
+// come, in page order, with their numbers and names.
+TEST(BatchRun, ManyJobsListALongFileInRanges)
+{
+    TempDir dir;
+    PdfBuilder pdf;
+    std::string drawing;
+    for (int i = 0; i < 2000; ++i)
+        drawing += "1 0 0 1 0 0 cm\n";
+    const std::vector<int> withImages = {0, 49, 89, 129, 159};
+    for (int page = 0; page < 160; ++page) {
+        if (std::find(withImages.begin(), withImages.end(), page) == withImages.end()) {
+            pdf.addPage(drawing);
+            continue;
+        }
+        const int image = addRgbImage(pdf, 3 + page % 7, 2, [page](int x, int y) {
+            return static_cast<unsigned>(page * 1000 + x * 40 + y);
+        });
+        pdf.addPage(drawing + "q 9 0 0 2 0 0 cm /Im0 Do Q\n",
+                    "/XObject << /Im0 " + std::to_string(image) + " 0 R >>");
+    }
+    pdf.writeTo(dir.file("long.pdf"));
+    const Outcome one = run({"--jobs", "1", "--list", dir.file("long.pdf")});
+    const Outcome six = run({"--jobs", "6", "--list", dir.file("long.pdf")});
+    EXPECT_EQ(one.status, 0);
+    EXPECT_EQ(six.out, one.out);
+    EXPECT_EQ(std::count(one.out.begin(), one.out.end(), '\n'), 1 + 5) << one.out;
+    const std::string oneFolder = dir.file("one") + "/";
+    const std::string sixFolder = dir.file("six") + "/";
+    EXPECT_EQ(run({"--jobs", "1", dir.file("long.pdf"), "PNG24", oneFolder}).status, 0);
+    EXPECT_EQ(run({"--jobs", "6", dir.file("long.pdf"), "PNG24", sixFolder}).status, 0);
+    EXPECT_EQ(folderContents(oneFolder).size(), 5u);
+    EXPECT_TRUE(folderContents(oneFolder) == folderContents(sixFolder));
+}
+
 TEST(BatchRun, CollidingNamesKeepEveryImage)
 {
     TempDir dir;
