@@ -7,13 +7,13 @@
 #include "app/writers/ImageSaver.h"
 #include "app/writers/NativeWriter.h"
 #include "app/writers/ReplacingFile.h"
-#include "app/writers/TaskHelpers.h"
 #include "content/xmlImage.h"
 #include "extract/ImageBands.h"
 #include "extract/ImageToBitmap.h"
 #include "extract/pdfDocument.h"
 #include "extract/pdfImage.h"
 #include "extract/pdfPage.h"
+#include "filters/TaskHelpers.h"
 #include "pdf/OpenFailure.h"
 #include "pdf/PDFXObject.h"
 #include "pdf/PDFXStream.h"
@@ -134,13 +134,15 @@ ImageFileFormat losslessPng(const Bitmap &bitmap)
 // when it is to be converted whole. format: the run's; fileFormat: what the
 // file is written as, set here for NATIVE (which writes PNG at the
 // bitmap's depth). --list writes nothing: any image that opens in bands
-// converts.
+// converts, and only its first band is read. helpers: idle workers that may
+// inflate large Flate data ahead.
 std::unique_ptr<ImageBands> openBands(pdfImage &image, const OutputFormat &format, bool list,
-                                      ImageFileFormat &fileFormat)
+                                      ImageFileFormat &fileFormat, TaskHelpers *helpers)
 {
     if (!list && !format.native && !ImageBandSaver::supports(fileFormat))
         return nullptr;
-    std::unique_ptr<ImageBands> bands = ImageBands::open(image);
+    std::unique_ptr<ImageBands> bands =
+        ImageBands::open(image, ImageBands::defaultBandBytes, list ? nullptr : helpers);
     if (bands == nullptr || list)
         return bands;
     if (format.native) {
@@ -406,6 +408,16 @@ class Run : public TaskHelpers
         if (stop_ || tasks_.size() >= idle_)
             return false;
         tasks_.push_back(std::move(task));
+        itemsReady_.notify_one();
+        return true;
+    }
+
+    bool offerUrgent(std::shared_ptr<HelperTask> task) override
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (stop_)
+            return false;
+        tasks_.push_front(std::move(task));
         itemsReady_.notify_one();
         return true;
     }
@@ -983,7 +995,7 @@ class Run : public TaskHelpers
                 extension = nativeExtension(nativeKind);
             } else if (image != nullptr) {
                 native = NativeImage();
-                bands = openBands(*image, format_, request_.list, fileFormat);
+                bands = openBands(*image, format_, request_.list, fileFormat, this);
                 int status = noData;
                 if (bands == nullptr)
                     bitmap = imageToBitmap(*image, 1.0, &status);

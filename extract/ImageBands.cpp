@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
-std::unique_ptr<ImageBands> ImageBands::open(pdfImage &image, size_t bandBytes)
+std::unique_ptr<ImageBands> ImageBands::open(pdfImage &image, size_t bandBytes, TaskHelpers *helpers)
 {
     if (image.hasMask())
         return nullptr;
     size_t limit = 0;
-    std::unique_ptr<ByteSource> source = image.openSamples(limit);
+    std::unique_ptr<ByteSource> source = image.openSamples(limit, helpers);
     if (source == nullptr)
         return nullptr;
     // The conversion goes by what the decoder says of the samples (JPEG
@@ -23,7 +23,7 @@ std::unique_ptr<ImageBands> ImageBands::open(pdfImage &image, size_t bandBytes)
     if (converter->pixelBytes() > sparseBitmapBytes) {
         const uint64_t least = converter->sourceBytes() / sparseDataFactor;
         size_t again = 0;
-        std::unique_ptr<ByteSource> ahead = wholeGrid ? nullptr : image.openSamples(again);
+        std::unique_ptr<ByteSource> ahead = wholeGrid ? nullptr : image.openSamples(again, helpers);
         if (limit < least || (!wholeGrid && (ahead == nullptr || !holdsAtLeast(*ahead, least))))
             return nullptr;
     }

@@ -23,8 +23,10 @@ class ImageBands
     // Opens image and converts its first band. Null when it cannot go band
     // by band: it has a mask, its data decodes whole only, or imageToBitmap
     // would refuse it or find no data. The caller then converts it whole,
-    // which gives that answer.
-    static std::unique_ptr<ImageBands> open(pdfImage &image, size_t bandBytes = defaultBandBytes);
+    // which gives that answer. helpers: idle threads that may inflate large
+    // Flate data ahead of the conversion.
+    static std::unique_ptr<ImageBands> open(pdfImage &image, size_t bandBytes = defaultBandBytes,
+                                            TaskHelpers *helpers = nullptr);
     ~ImageBands();
     ImageBands(const ImageBands &) = delete;
     ImageBands &operator=(const ImageBands &) = delete;

@@ -188,7 +188,7 @@ const PDFXDictionary *directDictionary(const PDFXObject *value)
 
 } // namespace
 
-std::unique_ptr<ByteSource> pdfImage::openSamples(size_t &limit)
+std::unique_ptr<ByteSource> pdfImage::openSamples(size_t &limit, TaskHelpers *helpers)
 {
     limit = 0;
     PDFXStream *stream = image->stream;
@@ -258,7 +258,7 @@ std::unique_ptr<ByteSource> pdfImage::openSamples(size_t &limit)
         return stored;
     }
     std::unique_ptr<ByteSource> decoded =
-        openDecodingStream(name->getName(), params, std::move(stored), needed);
+        openDecodingStream(name->getName(), params, std::move(stored), needed, helpers);
     if (decoded == nullptr || decoded->failed())
         return nullptr;
     if (needed != PDFXStream::wholeStream) {

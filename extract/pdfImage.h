@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+class TaskHelpers;
+
 class pdfImage : public ImageSource
 {
   public:
@@ -49,7 +51,8 @@ class pdfImage : public ImageSource
     // filters than a single Flate or DCT one, Flate data of a grid whose
     // size the dictionary does not tell, stored bytes beyond the file's
     // end, data that fails at once); getData then decodes it whole.
-    std::unique_ptr<ByteSource> openSamples(size_t &limit);
+    // helpers: idle threads that may inflate large Flate data ahead.
+    std::unique_ptr<ByteSource> openSamples(size_t &limit, TaskHelpers *helpers = nullptr);
 
     // The image's stored bytes, decrypted but before any filter, and the
     // names of its filters in order, with their slash ("/DCTDecode"). False

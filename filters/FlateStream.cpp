@@ -1,6 +1,8 @@
 #include "filters/FlateStream.h"
 
 #include "filters/Filter.h"
+#include "filters/InflateAhead.h"
+#include "filters/TaskHelpers.h"
 
 #include <algorithm>
 #include <climits>
@@ -25,8 +27,8 @@ bool plainHeader(const unsigned char *header)
 
 } // namespace
 
-FlateStream::FlateStream(std::unique_ptr<ByteSource> input, size_t outputLimit)
-    : input_(std::move(input)), outputLimit_(outputLimit)
+FlateStream::FlateStream(std::unique_ptr<ByteSource> input, size_t outputLimit, TaskHelpers *helpers)
+    : input_(std::move(input)), outputLimit_(outputLimit), helpers_(helpers)
 {
     open_ = input_ != nullptr && inflateInit(&zs_) == Z_OK;
     ended_ = !open_;
@@ -40,7 +42,8 @@ FlateStream::~FlateStream()
 
 bool FlateStream::failed() const
 {
-    return !open_ || input_->failed() || (ended_ && produced_ == 0);
+    const bool inputFailed = ahead_ != nullptr ? ahead_->inputFailed() : input_->failed();
+    return !open_ || inputFailed || (ended_ && produced_ == 0);
 }
 
 void FlateStream::start()
@@ -95,6 +98,14 @@ void FlateStream::refill()
         if (got >= 2 && plainHeader(chunk_.data()) && inflateReset2(&zs_, -15) == Z_OK) {
             zs_.next_in += 2;
             zs_.avail_in -= 2;
+            // A large stream is handed over whole to be inflated with help.
+            if (helpers_ != nullptr && helpers_->capacity() > 1 && outputLimit_ >= helpedStreamBytes) {
+                std::vector<unsigned char> first(zs_.next_in, zs_.next_in + zs_.avail_in);
+                ahead_ = std::make_unique<InflateAhead>(std::move(input_), std::move(first), inputEnded_,
+                                                        *helpers_);
+                zs_.avail_in = 0;
+                std::vector<unsigned char>().swap(chunk_);
+            }
         }
     }
 }
@@ -109,6 +120,14 @@ size_t FlateStream::read(unsigned char *out, size_t count)
             std::memcpy(out, whole_.data.get() + wholeRead_, n);
         wholeRead_ += n;
         produced_ += n;
+        return n;
+    }
+    if (!headerRead_ && !ended_)
+        refill();
+    if (ahead_ != nullptr) {
+        const size_t n = ended_ ? 0 : ahead_->read(out, count);
+        produced_ += n;
+        ended_ = ahead_->ended();
         return n;
     }
     size_t done = 0;

@@ -7,7 +7,8 @@
 // that output together fit in smallStreamBytes, the stream is read whole and
 // inflated in one call of libdeflate, two to three times faster than zlib,
 // which takes over from the start where libdeflate finds the data damaged
-// or longer than the bound.
+// or longer than the bound. Large streams, given helpers, are inflated with
+// their help (InflateAhead), to the same bytes.
 #pragma once
 
 #include "filters/ByteSource.h"
@@ -20,14 +21,21 @@
 
 #include <zlib.h>
 
+class InflateAhead;
+class TaskHelpers;
+
 class FlateStream : public ByteSource
 {
   public:
     // Compressed and decoded bytes held at once by a stream inflated whole, at most.
     static constexpr size_t smallStreamBytes = size_t(512) << 10;
+    // Output from which helpers inflate parts of a stream ahead of the reader.
+    static constexpr size_t helpedStreamBytes = size_t(16) << 20;
 
-    // outputLimit: the most bytes that will be read, 0 when unknown.
-    explicit FlateStream(std::unique_ptr<ByteSource> input, size_t outputLimit = 0);
+    // outputLimit: the most bytes that will be read, 0 when unknown; helpers:
+    // idle threads that may inflate ahead, when there is that much to read.
+    explicit FlateStream(std::unique_ptr<ByteSource> input, size_t outputLimit = 0,
+                         TaskHelpers *helpers = nullptr);
     ~FlateStream() override;
     FlateStream(const FlateStream &) = delete;
     FlateStream &operator=(const FlateStream &) = delete;
@@ -56,4 +64,6 @@ class FlateStream : public ByteSource
     // The output of a small stream inflated whole, and how much of it was read.
     DecodedBytes whole_;
     size_t wholeRead_ = 0;
+    TaskHelpers *helpers_ = nullptr;
+    std::unique_ptr<InflateAhead> ahead_;
 };

@@ -21,7 +21,8 @@ constexpr size_t maxPredictedRow = size_t(16) << 20;
 } // namespace
 
 std::unique_ptr<ByteSource> openDecodingStream(const char *filterName, const PDFXDictionary *params,
-                                               std::unique_ptr<ByteSource> input, size_t outputLimit)
+                                               std::unique_ptr<ByteSource> input, size_t outputLimit,
+                                               TaskHelpers *helpers)
 {
     if (filterName == nullptr || input == nullptr)
         return nullptr;
@@ -45,13 +46,13 @@ std::unique_ptr<ByteSource> openDecodingStream(const char *filterName, const PDF
     if (!predictor.read(params) || (predictor.active() && predictor.rowBytes() > maxPredictedRow))
         return nullptr;
     if (!predictor.active())
-        return std::make_unique<FlateStream>(std::move(input), outputLimit);
+        return std::make_unique<FlateStream>(std::move(input), outputLimit, helpers);
     // Predicted rows are stored with their tag byte: the rows that give
     // outputLimit bytes take that many more.
     const size_t tag = predictor.tagsRows() ? 1 : 0;
     const size_t rowBytes = std::max<size_t>(predictor.rowBytes(), 1);
     const size_t rows = outputLimit / rowBytes + (outputLimit % rowBytes != 0 ? 1 : 0);
     const size_t storedLimit = checkedProduct<size_t>(rows, rowBytes + tag).value_or(0);
-    auto flate = std::make_unique<FlateStream>(std::move(input), storedLimit);
+    auto flate = std::make_unique<FlateStream>(std::move(input), storedLimit, helpers);
     return std::make_unique<PredictorStream>(predictor, std::move(flate), outputLimit);
 }

@@ -1,6 +1,6 @@
 #include "app/writers/PngEncoder.h"
 
-#include "app/writers/TaskHelpers.h"
+#include "filters/TaskHelpers.h"
 
 #include <algorithm>
 #include <cstring>
@@ -56,6 +56,7 @@ struct PngEncoder::PieceJob : HelperTask {
     size_t size = 0;
     PieceDeflater::Piece piece;
     bool ok = false;
+    bool offered = false;
 
     void execute() override { ok = piece.run(rows.get(), size); }
 };
@@ -230,15 +231,17 @@ bool PngEncoder::offerPiece(bool last)
             pending_ = std::make_unique_for_overwrite<uint8_t[]>(pieceCapacity_);
         }
     }
-    // No helper free: the piece is compressed here and now, as without
-    // helpers.
-    if (!helpers_->offer(job))
-        job->runOnce();
+    // With no helper free, the piece is offered again while the next rows
+    // come, and compressed here when it is the oldest of too many.
     return collect(last ? 0 : static_cast<size_t>(helpers_->capacity()) - 1);
 }
 
 bool PngEncoder::collect(size_t keep)
 {
+    for (const std::shared_ptr<PieceJob> &job : inFlight_) {
+        if (!job->offered && !(job->offered = helpers_->offerUrgent(job)))
+            break;
+    }
     while (!inFlight_.empty()) {
         const std::shared_ptr<PieceJob> job = inFlight_.front();
         if (inFlight_.size() > keep)

@@ -1,8 +1,9 @@
 #include "app/writers/PngEncoder.h"
 
-#include "app/writers/TaskHelpers.h"
+#include "filters/TaskHelpers.h"
 
 #include "support/TempDir.h"
+#include "support/TestHelpers.h"
 #include "support/WriterFixtures.h"
 
 #include <gtest/gtest.h>
@@ -131,65 +132,6 @@ TEST(PngEncoderTest, PiecesJoinIntoOneStream)
         }
     }
 }
-
-// Helper threads as a batch run's idle workers are, or helpers that take
-// tasks and never run them, or that take none.
-class TestHelpers : public TaskHelpers
-{
-  public:
-    enum class Mode { threads, never, refuse };
-
-    TestHelpers(Mode mode, int capacity) : mode_(mode), capacity_(capacity)
-    {
-        for (int t = 0; mode == Mode::threads && t < 3; ++t)
-            threads_.emplace_back([this] { serve(); });
-    }
-    ~TestHelpers() override
-    {
-        {
-            std::unique_lock<std::mutex> lock(mutex_);
-            ending_ = true;
-            ready_.notify_all();
-        }
-        for (std::thread &thread : threads_)
-            thread.join();
-    }
-    bool offer(std::shared_ptr<HelperTask> task) override
-    {
-        if (mode_ == Mode::refuse)
-            return false;
-        std::unique_lock<std::mutex> lock(mutex_);
-        tasks_.push_back(std::move(task));
-        ready_.notify_one();
-        return true;
-    }
-    int capacity() const override { return capacity_; }
-
-  private:
-    void serve()
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        for (;;) {
-            while (tasks_.empty() && !ending_)
-                ready_.wait(lock);
-            if (tasks_.empty())
-                return;
-            std::shared_ptr<HelperTask> task = std::move(tasks_.front());
-            tasks_.pop_front();
-            lock.unlock();
-            task->runOnce();
-            lock.lock();
-        }
-    }
-
-    Mode mode_;
-    int capacity_;
-    std::mutex mutex_;
-    std::condition_variable ready_;
-    std::deque<std::shared_ptr<HelperTask>> tasks_;
-    bool ending_ = false;
-    std::vector<std::thread> threads_;
-};
 
 // Pieces compressed by helpers, or by the encoder when no helper comes, make
 // the bytes the encoder makes alone.

@@ -121,7 +121,7 @@ std::vector<std::string> listedPdfs(const std::string &folder)
 
 // An RGB image XObject of w x h pixels whose pixel (x, y) has the given
 // colour function; returns the stream's object number.
-template <typename Colour> int addRgbImage(PdfBuilder &pdf, int w, int h, Colour colour)
+template <typename Colour> int addRgbImage(PdfBuilder &pdf, int w, int h, Colour colour, bool flate = false)
 {
     std::string data;
     for (int y = 0; y < h; ++y) {
@@ -133,8 +133,9 @@ template <typename Colour> int addRgbImage(PdfBuilder &pdf, int w, int h, Colour
         }
     }
     return pdf.addStream("/Type /XObject /Subtype /Image /Width " + std::to_string(w) + " /Height " +
-                             std::to_string(h) + " /ColorSpace /DeviceRGB /BitsPerComponent 8",
-                         data);
+                             std::to_string(h) + " /ColorSpace /DeviceRGB /BitsPerComponent 8" +
+                             (flate ? " /Filter /FlateDecode" : ""),
+                         flate ? deflateBytes(data) : data);
 }
 
 // A page that draws each image once at its own size.
@@ -426,18 +427,21 @@ TEST(BatchRun, ManyJobsWriteExactlyWhatOneJobWrites)
 }
 
 // An image of several pieces, compressed by the workers that have no image
-// of their own to write, gives the bytes of a single job.
+// of their own to write, gives the bytes of a single job; and so does one
+// whose Flate data is large enough to be inflated with their help.
 TEST(BatchRun, ManyJobsShareOneLargeImage)
 {
     TempDir dir;
     PdfBuilder pdf;
-    const int large = addRgbImage(pdf, 900, 320, [](int x, int y) {
+    const auto colour = [](int x, int y) {
         const unsigned noise =
             (static_cast<unsigned>(x) * 2654435761u ^ static_cast<unsigned>(y) * 40503u) >> 27;
         return static_cast<unsigned>((x / 4 + noise) << 16 | (y / 2) << 8 | ((x + y) / 8 + noise));
-    });
+    };
+    const int large = addRgbImage(pdf, 900, 320, colour);
+    const int inflated = addRgbImage(pdf, 2400, 2400, colour, true);
     const int small = addRgbImage(pdf, 5, 3, [](int x, int y) { return static_cast<unsigned>(x * 40 + y); });
-    addPageDrawing(pdf, {large, small}, {{900, 320}, {5, 3}});
+    addPageDrawing(pdf, {large, small, inflated}, {{900, 320}, {5, 3}, {2400, 2400}});
     pdf.writeTo(dir.file("large.pdf"));
     for (const char *format : {"PNG24", "NATIVE"}) {
         const std::string one = dir.file(std::string("one-") + format) + "/";
@@ -445,9 +449,10 @@ TEST(BatchRun, ManyJobsShareOneLargeImage)
         EXPECT_EQ(run({"--jobs", "1", dir.file("large.pdf"), format, one}).status, 0);
         EXPECT_EQ(run({"--jobs", "6", dir.file("large.pdf"), format, six}).status, 0);
         const auto written = folderContents(one);
-        EXPECT_EQ(written.size(), 2u) << format;
+        EXPECT_EQ(written.size(), 3u) << format;
         EXPECT_TRUE(written == folderContents(six)) << format;
         EXPECT_EQ(readImage(one + "large0.png").width, 900) << format;
+        EXPECT_EQ(readImage(one + "large2.png").width, 2400) << format;
     }
 }
 

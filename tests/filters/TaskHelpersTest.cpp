@@ -1,4 +1,4 @@
-#include "app/writers/TaskHelpers.h"
+#include "filters/TaskHelpers.h"
 
 #include <gtest/gtest.h>
 

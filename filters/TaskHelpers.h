@@ -45,6 +45,10 @@ class TaskHelpers
     // Hands task to an idle helper; false when none is idle, and then the
     // caller runs it itself.
     virtual bool offer(std::shared_ptr<HelperTask> task) = 0;
+    // Hands over a task its owner will soon wait for: it goes before the
+    // tasks offered, and waits for the first helper that is idle when none
+    // is now. False when it cannot be taken at all. The owner must await it.
+    virtual bool offerUrgent(std::shared_ptr<HelperTask> task) = 0;
     // How many tasks one owner may have offered and not yet collected.
     virtual int capacity() const = 0;
 };

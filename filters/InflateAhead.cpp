@@ -1,0 +1,692 @@
+#include "filters/InflateAhead.h"
+
+#include "filters/DeflateBlockFinder.h"
+#include "filters/TaskHelpers.h"
+#include "pdf/ByteBuffer.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <mutex>
+
+namespace
+{
+
+constexpr size_t historyBytes = 32768;
+// A helper's output, at most: data that inflates more than this from a chunk
+// is left to the reader.
+constexpr size_t mostSegmentBytes = size_t(16) << 20;
+// Output asked of zlib at a time by a helper.
+constexpr size_t helperStep = size_t(256) << 10;
+// Memory the outputs of helpers ahead of the reader may take, about.
+constexpr size_t aheadBudget = size_t(64) << 20;
+
+// The two made-up histories: byte i of the first is i's low byte, and of
+// the second a different byte for each of i's high values, so that the pair
+// tells i.
+unsigned char firstMark(size_t i)
+{
+    return static_cast<unsigned char>(i & 255);
+}
+unsigned char secondMark(size_t i)
+{
+    return static_cast<unsigned char>(((i & 255) + (i >> 8) + 1) & 255);
+}
+// The history index a pair of differing bytes stands for; historyBytes or
+// more for a pair no history byte gives.
+size_t markIndex(unsigned char first, unsigned char second)
+{
+    const size_t high = static_cast<size_t>((second - first) & 255);
+    return high == 0 ? historyBytes : first + ((high - 1) << 8);
+}
+
+const std::array<unsigned char, historyBytes> &madeUpHistory(bool second)
+{
+    static const auto histories = [] {
+        std::array<std::array<unsigned char, historyBytes>, 2> made{};
+        for (size_t i = 0; i < historyBytes; ++i) {
+            made[0][i] = firstMark(i);
+            made[1][i] = secondMark(i);
+        }
+        return made;
+    }();
+    return histories[second ? 1 : 0];
+}
+
+// Sets zs (raw, reset) to read from bit of bytes, which start at byte
+// offset base of the data; the bits before bit are not read.
+void startAt(z_stream &zs, const unsigned char *bytes, size_t size, uint64_t base, uint64_t bit)
+{
+    size_t at = static_cast<size_t>((bit >> 3) - base);
+    const unsigned shift = bit & 7;
+    if (shift != 0) {
+        inflatePrime(&zs, static_cast<int>(8 - shift), bytes[at] >> shift);
+        ++at;
+    }
+    zs.next_in = const_cast<Bytef *>(bytes + at);
+    zs.avail_in = static_cast<uInt>(size - at);
+}
+
+// Where zs stands, in bits from the data's start, when it has stopped at a
+// block boundary: base is the byte offset of the bytes it reads, begin
+// their first byte.
+uint64_t bitPosition(const z_stream &zs, uint64_t base, const unsigned char *begin)
+{
+    return (base + static_cast<uint64_t>(zs.next_in - begin)) * 8 - static_cast<unsigned>(zs.data_type & 7);
+}
+
+bool atBlockEnd(const z_stream &zs)
+{
+    return (zs.data_type & 128) != 0;
+}
+
+} // namespace
+
+// Large buffers kept for reuse: a fresh one costs its pages' faults, and
+// giving one back to the system a flush of every thread's address cache.
+class InflateAhead::Buffers
+{
+  public:
+    explicit Buffers(size_t most) : most_(most) {}
+
+    // A buffer of at least wanted bytes, and its capacity; null when the
+    // memory cannot be had.
+    ByteBuffer take(size_t wanted, size_t &capacity)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            for (size_t i = 0; i < free_.size(); ++i) {
+                if (free_[i].second >= wanted) {
+                    capacity = free_[i].second;
+                    ByteBuffer buffer = std::move(free_[i].first);
+                    free_.erase(free_.begin() + static_cast<std::ptrdiff_t>(i));
+                    return buffer;
+                }
+            }
+        }
+        capacity = wanted;
+        return ByteBuffer::allocate(wanted);
+    }
+    void give(ByteBuffer buffer, size_t capacity)
+    {
+        if (buffer == nullptr)
+            return;
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (free_.size() < most_)
+            free_.emplace_back(std::move(buffer), capacity);
+    }
+
+  private:
+    std::mutex mutex_;
+    std::vector<std::pair<ByteBuffer, size_t>> free_;
+    size_t most_;
+};
+
+InflateAhead::Chunk::~Chunk()
+{
+    if (pool != nullptr)
+        pool->give(std::move(data), capacity);
+}
+
+// A helper's work on one chunk: the first block found in it, inflated to
+// the first boundary in the next chunk.
+class InflateAhead::ChunkTask : public HelperTask
+{
+  public:
+    ChunkTask(std::shared_ptr<const Chunk> here, std::shared_ptr<const Chunk> after,
+              std::shared_ptr<std::atomic<bool>> cancelled, std::shared_ptr<Buffers> pool)
+        : here_(std::move(here)), after_(std::move(after)), cancelled_(std::move(cancelled)),
+          pool_(std::move(pool))
+    {
+    }
+    ~ChunkTask() override
+    {
+        pool_->give(std::move(output), outputCapacity);
+        dropSecond();
+    }
+    ChunkTask(const ChunkTask &) = delete;
+    ChunkTask &operator=(const ChunkTask &) = delete;
+
+    // Once the history bytes are filled in.
+    void dropSecond() { pool_->give(std::move(second), secondCapacity); }
+
+    // After the task has run: whether it has output, from which bit to which.
+    bool usable = false;
+    bool final = false; // the output ends with the data's last block
+    uint64_t startBit = 0;
+    uint64_t endBit = 0;
+    ByteBuffer output;
+    size_t outputCapacity = 0;
+    size_t length = 0;
+    // The second inflation's output, up to the last byte where it differs.
+    ByteBuffer second;
+    size_t secondCapacity = 0;
+    size_t marked = 0;
+    // The filling in of the history bytes before the output's last 32 KiB,
+    // when it is left to a helper.
+    std::shared_ptr<HelperTask> body;
+
+    // Fills in the history bytes in [from, to) of the output from history,
+    // the 32 KiB before startBit.
+    void resolve(const History &history, size_t from, size_t to)
+    {
+        unsigned char *bytes = output.get();
+        const unsigned char *other = second.get();
+        to = std::min(to, marked);
+        size_t i = from;
+        while (i < to) {
+            if (i + 8 <= to) {
+                uint64_t a = 0;
+                uint64_t b = 0;
+                std::memcpy(&a, bytes + i, 8);
+                std::memcpy(&b, other + i, 8);
+                if (a == b) {
+                    i += 8;
+                    continue;
+                }
+            }
+            for (const size_t end = std::min(i + 8, to); i < end; ++i) {
+                if (bytes[i] != other[i])
+                    bytes[i] = history[markIndex(bytes[i], other[i])];
+            }
+        }
+    }
+
+  protected:
+    void execute() override
+    {
+        const uint64_t base = here_->start * 8;
+        uint64_t from = 0;
+        const uint64_t to = uint64_t{here_->size} * 8;
+        while (from < to && !cancelled_->load(std::memory_order_relaxed)) {
+            const std::optional<uint64_t> found = findDynamicBlock(here_->bytes(), here_->size, from, to);
+            if (!found || inflateFrom(base + *found))
+                return;
+            from = *found + 1;
+        }
+    }
+
+  private:
+    struct Inflation {
+        z_stream zs{};
+        bool open = false;
+        Inflation() = default;
+        Inflation(const Inflation &) = delete;
+        Inflation &operator=(const Inflation &) = delete;
+        ~Inflation()
+        {
+            if (open)
+                inflateEnd(&zs);
+        }
+        bool begin(bool second)
+        {
+            open = inflateInit2(&zs, -15) == Z_OK;
+            const auto &made = madeUpHistory(second);
+            return open && inflateSetDictionary(&zs, made.data(), historyBytes) == Z_OK;
+        }
+    };
+
+    static bool grow(ByteBuffer &buffer, size_t &capacity, size_t wanted)
+    {
+        if (wanted <= capacity)
+            return true;
+        const size_t next = std::min(std::max(wanted, capacity + capacity / 2), mostSegmentBytes);
+        if (next < wanted || !buffer.resize(next))
+            return false;
+        capacity = next;
+        return true;
+    }
+
+    // One past the last of count bytes at one and two that differ; 0 when
+    // none does, and SIZE_MAX for a pair no history byte gives.
+    static size_t lastDifference(const unsigned char *one, const unsigned char *two, size_t count)
+    {
+        size_t last = 0;
+        for (size_t i = 0; i < count; ++i) {
+            if (one[i] == two[i])
+                continue;
+            if (markIndex(one[i], two[i]) >= historyBytes)
+                return SIZE_MAX;
+            last = i + 1;
+        }
+        return last;
+    }
+
+    // Inflates from the block at bit; false when the block is not one.
+    bool inflateFrom(uint64_t bit)
+    {
+        Inflation one;
+        auto two = std::make_unique<Inflation>();
+        if (!one.begin(false) || !two->begin(true))
+            return false;
+        startAt(one.zs, here_->bytes(), here_->size, here_->start, bit);
+        startAt(two->zs, here_->bytes(), here_->size, here_->start, bit);
+        const uint64_t stopBit = (here_->start + here_->size) * 8;
+        const unsigned char *begin = here_->bytes();
+        uint64_t base = here_->start;
+        bool fedAfter = false;
+
+        // Room for what image data usually gives.
+        size_t capacity = 0;
+        size_t twoCapacity = 0;
+        ByteBuffer out = pool_->take(std::min(here_->size * 3, mostSegmentBytes), capacity);
+        ByteBuffer outTwo = pool_->take(std::min(here_->size * 3, mostSegmentBytes), twoCapacity);
+        if (out == nullptr || outTwo == nullptr) {
+            pool_->give(std::move(out), capacity);
+            pool_->give(std::move(outTwo), twoCapacity);
+            return false;
+        }
+        // The buffers go back to the pool however this ends.
+        struct Return {
+            Buffers &pool;
+            ByteBuffer &a;
+            size_t &aCapacity;
+            ByteBuffer &b;
+            size_t &bCapacity;
+            ~Return()
+            {
+                pool.give(std::move(a), aCapacity);
+                pool.give(std::move(b), bCapacity);
+            }
+        } giveBack{*pool_, out, capacity, outTwo, twoCapacity};
+        size_t made = 0;
+        size_t lastMark = 0; // one past the last byte where the outputs differ
+        size_t kept = 0;     // output up to the last boundary
+        uint64_t keptBit = 0;
+        bool ends = false;
+        for (;;) {
+            if (cancelled_->load(std::memory_order_relaxed))
+                return true;
+            if (one.zs.avail_in == 0) {
+                if (fedAfter || after_ == nullptr || after_->size == 0)
+                    break;
+                fedAfter = true;
+                base = after_->start;
+                begin = after_->bytes();
+                one.zs.next_in = const_cast<Bytef *>(begin);
+                one.zs.avail_in = static_cast<uInt>(after_->size);
+                if (two != nullptr) {
+                    two->zs.next_in = one.zs.next_in;
+                    two->zs.avail_in = one.zs.avail_in;
+                }
+            }
+            const size_t step = std::min(helperStep, mostSegmentBytes - made);
+            if (step == 0 || !grow(out, capacity, made + step) ||
+                (two != nullptr && !grow(outTwo, twoCapacity, made + step)))
+                break;
+            one.zs.next_out = out.get() + made;
+            one.zs.avail_out = static_cast<uInt>(step);
+            const int status = inflate(&one.zs, Z_BLOCK);
+            const size_t got = step - one.zs.avail_out;
+            if (two != nullptr) {
+                two->zs.next_out = outTwo.get() + made;
+                two->zs.avail_out = static_cast<uInt>(step);
+                const int secondStatus = inflate(&two->zs, Z_BLOCK);
+                // Both read the same codes; anything else is a fault.
+                if (secondStatus != status || two->zs.avail_out != one.zs.avail_out ||
+                    two->zs.avail_in != one.zs.avail_in || two->zs.data_type != one.zs.data_type)
+                    return false;
+                const size_t last = lastDifference(out.get() + made, outTwo.get() + made, got);
+                if (last == SIZE_MAX)
+                    return false;
+                if (last > 0)
+                    lastMark = made + last;
+            }
+            made += got;
+            // Once the last 32 KiB agree, nothing after can reach the history.
+            if (two != nullptr && made - lastMark >= historyBytes)
+                two.reset();
+            if (status == Z_STREAM_END) {
+                ends = true;
+                kept = made;
+                break;
+            }
+            if (status != Z_OK)
+                break;
+            if (atBlockEnd(one.zs)) {
+                kept = made;
+                keptBit = bitPosition(one.zs, base, begin);
+                if (keptBit >= stopBit)
+                    break;
+            }
+        }
+        // A block that does not end where it should was not one.
+        if (kept == 0)
+            return false;
+        marked = std::min(lastMark, kept);
+        output = std::move(out);
+        outputCapacity = capacity;
+        if (marked > 0) {
+            second = std::move(outTwo);
+            secondCapacity = twoCapacity;
+        }
+        length = kept;
+        startBit = bit;
+        endBit = keptBit;
+        final = ends;
+        usable = true;
+        return true;
+    }
+
+    std::shared_ptr<const Chunk> here_;
+    std::shared_ptr<const Chunk> after_;
+    std::shared_ptr<std::atomic<bool>> cancelled_;
+    std::shared_ptr<Buffers> pool_;
+};
+
+namespace
+{
+
+// The filling in of a helper output's history bytes, but for its last
+// 32 KiB. The output owns it, and has it run before the output is given
+// or dropped.
+class Resolution : public HelperTask
+{
+  public:
+    Resolution(InflateAhead::ChunkTask &segment, const std::array<unsigned char, historyBytes> &history,
+               size_t to, std::shared_ptr<std::atomic<bool>> cancelled)
+        : segment_(segment), history_(history), to_(to), cancelled_(std::move(cancelled))
+    {
+    }
+
+  protected:
+    void execute() override
+    {
+        if (!cancelled_->load(std::memory_order_relaxed))
+            segment_.resolve(history_, 0, to_);
+    }
+
+  private:
+    InflateAhead::ChunkTask &segment_;
+    std::array<unsigned char, historyBytes> history_;
+    size_t to_;
+    std::shared_ptr<std::atomic<bool>> cancelled_;
+};
+
+} // namespace
+
+InflateAhead::InflateAhead(std::unique_ptr<ByteSource> input, std::vector<unsigned char> first,
+                           bool inputEnded, TaskHelpers &helpers, const InflateSizes &sizes)
+    : input_(std::move(input)), helpers_(helpers), sizes_(sizes), buffers_(std::make_shared<Buffers>(8)),
+      capacity_(std::max(helpers.capacity(), 0)), inputEnded_(inputEnded || input_ == nullptr),
+      pendingFirst_(std::move(first)), lastLength_(sizes.segmentBytes),
+      nextChunkBytes_(std::max<size_t>(sizes.chunkBytes, 1)),
+      cancelled_(std::make_shared<std::atomic<bool>>(false))
+{
+    open_ = inflateInit2(&zs_, -15) == Z_OK;
+    ended_ = !open_;
+}
+
+InflateAhead::~InflateAhead()
+{
+    // Helpers still at work stop at their next step; what they hold is theirs.
+    cancelled_->store(true);
+    // A resolution may be writing into an output of the chain.
+    for (const std::shared_ptr<ChunkTask> &segment : chain_) {
+        if (segment->body != nullptr)
+            segment->body->await();
+    }
+    if (open_)
+        inflateEnd(&zs_);
+}
+
+std::shared_ptr<const InflateAhead::Chunk> InflateAhead::chunk(uint64_t index)
+{
+    while (firstChunk_ + chunks_.size() <= index) {
+        if (inputEnded_ && pendingFirst_.empty())
+            return nullptr;
+        auto next = std::make_shared<Chunk>();
+        next->start = readTo_;
+        const size_t have = pendingFirst_.size();
+        const size_t wanted = nextChunkBytes_;
+        next->data = buffers_->take(std::max(have, wanted), next->capacity);
+        if (next->data == nullptr) {
+            // Without memory the data ends here, as damaged data would.
+            inputEnded_ = true;
+            pendingFirst_.clear();
+            return nullptr;
+        }
+        next->pool = buffers_;
+        if (have > 0)
+            std::memcpy(next->data.get(), pendingFirst_.data(), have);
+        std::vector<unsigned char>().swap(pendingFirst_);
+        next->size = have;
+        if (!inputEnded_ && have < wanted) {
+            const size_t got = input_->read(next->data.get() + have, wanted - have);
+            next->size += got;
+            inputEnded_ = got < wanted - have;
+        }
+        if (next->size == 0)
+            return nullptr;
+        readTo_ += next->size;
+        chunks_.push_back(std::move(next));
+    }
+    if (index < firstChunk_)
+        return nullptr;
+    return chunks_[static_cast<size_t>(index - firstChunk_)];
+}
+
+uint64_t InflateAhead::chunkOf(uint64_t offset)
+{
+    for (uint64_t index = firstChunk_;; ++index) {
+        const std::shared_ptr<const Chunk> at = chunk(index);
+        if (at == nullptr || offset < at->start + at->size)
+            return index;
+    }
+}
+
+void InflateAhead::dropChunksBefore(uint64_t index)
+{
+    while (firstChunk_ < index && !chunks_.empty()) {
+        chunks_.pop_front();
+        ++firstChunk_;
+    }
+}
+
+void InflateAhead::offerTasks()
+{
+    const uint64_t current = chunkOf((chain_.empty() ? position_ : chainEnd_) >> 3);
+    nextTask_ = std::max(nextTask_, current + 1);
+    const size_t most = std::clamp<size_t>(aheadBudget / (2 * std::max<size_t>(lastLength_, 1)), 2,
+                                           static_cast<size_t>(capacity_));
+    while (ahead_.size() + chain_.size() < most) {
+        std::shared_ptr<const Chunk> here = chunk(nextTask_);
+        if (here == nullptr)
+            return;
+        auto task = std::make_shared<ChunkTask>(here, chunk(nextTask_ + 1), cancelled_, buffers_);
+        if (!helpers_.offer(task))
+            return;
+        ahead_.push_back({nextTask_, here->start, std::move(task)});
+        ++nextTask_;
+    }
+}
+
+void InflateAhead::accept(std::shared_ptr<ChunkTask> task)
+{
+    // The last 32 KiB are filled in here, as the next output's history;
+    // the rest by a helper, or when it is given.
+    const size_t tail = task->length > historyBytes ? task->length - historyBytes : 0;
+    task->resolve(chainHistory_, tail, task->length);
+    if (tail > 0 && task->marked > 0) {
+        task->body = std::make_shared<Resolution>(*task, chainHistory_, tail, cancelled_);
+        helpers_.offerUrgent(task->body);
+    }
+    if (task->length >= historyBytes) {
+        std::memcpy(chainHistory_.data(), task->output.get() + tail, historyBytes);
+    } else {
+        std::memmove(chainHistory_.data(), chainHistory_.data() + task->length, historyBytes - task->length);
+        std::memcpy(chainHistory_.data() + historyBytes - task->length, task->output.get(), task->length);
+    }
+    // Chunks read from now on are to give about segmentBytes each.
+    if (!task->final && task->endBit > task->startBit) {
+        const uint64_t compressed = std::max<uint64_t>((task->endBit - task->startBit) / 8, 1);
+        const uint64_t fitting =
+            uint64_t{sizes_.segmentBytes} * compressed / std::max<size_t>(task->length, 1);
+        const size_t most = std::max<size_t>(sizes_.chunkBytes, 1);
+        nextChunkBytes_ = static_cast<size_t>(
+            std::clamp<uint64_t>(fitting, std::min(std::max<size_t>(sizes_.leastChunkBytes, 1), most), most));
+    }
+    chainEnd_ = task->endBit;
+    chainFinal_ = task->final;
+    lastLength_ = task->length;
+    chain_.push_back(std::move(task));
+}
+
+bool InflateAhead::startChain()
+{
+    offerTasks();
+    while (!ahead_.empty()) {
+        Ahead &next = ahead_.front();
+        if (position_ < next.start * 8)
+            return false;
+        next.task->await();
+        ChunkTask &task = *next.task;
+        if (task.usable && task.startBit > position_)
+            return false;
+        if (task.usable && task.startBit == position_ && produced_ >= historyBytes) {
+            chainHistory_ = history();
+            std::shared_ptr<ChunkTask> first = std::move(next.task);
+            ahead_.pop_front();
+            accept(std::move(first));
+            extendChain();
+            return true;
+        }
+        ahead_.pop_front();
+    }
+    return false;
+}
+
+void InflateAhead::extendChain()
+{
+    while (!chainFinal_ && !ahead_.empty() && ahead_.front().task->done()) {
+        ChunkTask &task = *ahead_.front().task;
+        if (task.usable && task.startBit > chainEnd_)
+            return;
+        std::shared_ptr<ChunkTask> next = std::move(ahead_.front().task);
+        ahead_.pop_front();
+        if (task.usable && task.startBit == chainEnd_)
+            accept(std::move(next));
+    }
+}
+
+InflateAhead::History InflateAhead::history() const
+{
+    History linear{};
+    const size_t at = static_cast<size_t>(produced_ % historyBytes);
+    std::memcpy(linear.data(), window_.data() + at, historyBytes - at);
+    std::memcpy(linear.data() + (historyBytes - at), window_.data(), at);
+    return linear;
+}
+
+void InflateAhead::remember(const unsigned char *bytes, size_t count)
+{
+    if (count > historyBytes) {
+        produced_ += count - historyBytes;
+        bytes += count - historyBytes;
+        count = historyBytes;
+    }
+    const size_t at = static_cast<size_t>(produced_ % historyBytes);
+    const size_t first = std::min(count, historyBytes - at);
+    std::memcpy(window_.data() + at, bytes, first);
+    std::memcpy(window_.data(), bytes + first, count - first);
+    produced_ += count;
+}
+
+bool InflateAhead::restart()
+{
+    if (inflateReset2(&zs_, -15) != Z_OK)
+        return false;
+    if (produced_ > 0) {
+        const History linear = history();
+        const auto have = static_cast<size_t>(std::min<uint64_t>(produced_, historyBytes));
+        if (inflateSetDictionary(&zs_, linear.data() + (historyBytes - have), static_cast<uInt>(have)) !=
+            Z_OK)
+            return false;
+    }
+    feeding_ = chunkOf(position_ >> 3);
+    dropChunksBefore(feeding_);
+    const std::shared_ptr<const Chunk> at = chunk(feeding_);
+    if (at == nullptr) {
+        zs_.next_in = nullptr;
+        zs_.avail_in = 0;
+    } else {
+        startAt(zs_, at->bytes(), at->size, at->start, position_);
+    }
+    positioned_ = true;
+    return true;
+}
+
+size_t InflateAhead::inflateSome(unsigned char *out, size_t count)
+{
+    if (!positioned_ && !restart()) {
+        ended_ = true;
+        return 0;
+    }
+    std::shared_ptr<const Chunk> feeding = chunk(feeding_);
+    if (zs_.avail_in == 0 && feeding != nullptr) {
+        // On to the next chunk, when there is one.
+        std::shared_ptr<const Chunk> next = chunk(feeding_ + 1);
+        if (next != nullptr) {
+            ++feeding_;
+            dropChunksBefore(feeding_);
+            feeding = std::move(next);
+            zs_.next_in = const_cast<Bytef *>(feeding->bytes());
+            zs_.avail_in = static_cast<uInt>(feeding->size);
+        }
+    }
+    const bool lastInput = chunk(feeding_ + 1) == nullptr;
+    const size_t room = std::min<size_t>(count, UINT_MAX);
+    zs_.next_out = out;
+    zs_.avail_out = static_cast<uInt>(room);
+    const int status = inflate(&zs_, Z_BLOCK);
+    const size_t made = room - zs_.avail_out;
+    remember(out, made);
+    // The end of the data, damage, or (no progress with every byte of the
+    // input given) an input that ends inside the data.
+    if (status != Z_OK || (zs_.avail_out > 0 && zs_.avail_in == 0 && lastInput)) {
+        ended_ = true;
+    } else if (atBlockEnd(zs_) && feeding != nullptr) {
+        atBoundary_ = true;
+        position_ = bitPosition(zs_, feeding->start, feeding->bytes());
+    } else {
+        atBoundary_ = false;
+    }
+    return made;
+}
+
+size_t InflateAhead::read(unsigned char *out, size_t count)
+{
+    size_t done = 0;
+    while (done < count && !ended_) {
+        if (!chain_.empty()) {
+            ChunkTask &segment = *chain_.front();
+            if (segmentRead_ == 0) {
+                if (segment.body != nullptr)
+                    segment.body->await();
+                segment.dropSecond();
+            }
+            const size_t n = std::min(count - done, segment.length - segmentRead_);
+            std::memcpy(out + done, segment.output.get() + segmentRead_, n);
+            remember(out + done, n);
+            segmentRead_ += n;
+            helped_ += n;
+            done += n;
+            if (segmentRead_ == segment.length) {
+                position_ = segment.endBit;
+                ended_ = segment.final;
+                atBoundary_ = true;
+                positioned_ = false;
+                segmentRead_ = 0;
+                chain_.pop_front();
+                dropChunksBefore(chunkOf(position_ >> 3));
+                offerTasks();
+                extendChain();
+            }
+            continue;
+        }
+        if (atBoundary_ && startChain())
+            continue;
+        done += inflateSome(out + done, count - done);
+    }
+    return done;
+}

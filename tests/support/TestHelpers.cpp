@@ -1,0 +1,57 @@
+#include "support/TestHelpers.h"
+
+TestHelpers::TestHelpers(Mode mode, int capacity, int threads) : mode_(mode), capacity_(capacity)
+{
+    for (int t = 0; mode == Mode::threads && t < threads; ++t)
+        threads_.emplace_back([this] { serve(); });
+}
+
+TestHelpers::~TestHelpers()
+{
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        ending_ = true;
+        ready_.notify_all();
+    }
+    for (std::thread &thread : threads_)
+        thread.join();
+}
+
+bool TestHelpers::offer(std::shared_ptr<HelperTask> task)
+{
+    return take(std::move(task), false);
+}
+
+bool TestHelpers::offerUrgent(std::shared_ptr<HelperTask> task)
+{
+    return take(std::move(task), true);
+}
+
+bool TestHelpers::take(std::shared_ptr<HelperTask> task, bool first)
+{
+    if (mode_ == Mode::refuse)
+        return false;
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (first)
+        tasks_.push_front(std::move(task));
+    else
+        tasks_.push_back(std::move(task));
+    ready_.notify_one();
+    return true;
+}
+
+void TestHelpers::serve()
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        while (tasks_.empty() && !ending_)
+            ready_.wait(lock);
+        if (tasks_.empty())
+            return;
+        std::shared_ptr<HelperTask> task = std::move(tasks_.front());
+        tasks_.pop_front();
+        lock.unlock();
+        task->runOnce();
+        lock.lock();
+    }
+}
