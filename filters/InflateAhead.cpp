@@ -441,8 +441,9 @@ std::shared_ptr<const InflateAhead::Chunk> InflateAhead::chunk(uint64_t index)
         const size_t wanted = nextChunkBytes_;
         next->data = buffers_->take(std::max(have, wanted), next->capacity);
         if (next->data == nullptr) {
-            // Without memory the data ends here, as damaged data would.
+            // Without memory the data ends here, and the stream has failed.
             inputEnded_ = true;
+            outOfMemory_ = true;
             pendingFirst_.clear();
             return nullptr;
         }

@@ -60,7 +60,8 @@ class InflateAhead
     size_t read(unsigned char *out, size_t count);
     // The data has ended: inflated to its end, damaged, or cut short.
     bool ended() const { return ended_; }
-    bool inputFailed() const { return input_ == nullptr || input_->failed(); }
+    // The input could not be read, or memory for it could not be had.
+    bool inputFailed() const { return input_ == nullptr || input_->failed() || outOfMemory_; }
     // Bytes given so far that helpers inflated.
     uint64_t helpedBytes() const { return helped_; }
 
@@ -118,6 +119,7 @@ class InflateAhead
     uint64_t firstChunk_ = 0; // index of chunks_.front()
     uint64_t readTo_ = 0;     // bytes read of the deflate data
     bool inputEnded_ = false;
+    bool outOfMemory_ = false;
     std::vector<unsigned char> pendingFirst_;
 
     z_stream zs_{};
