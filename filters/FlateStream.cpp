@@ -99,7 +99,8 @@ void FlateStream::refill()
             zs_.next_in += 2;
             zs_.avail_in -= 2;
             // A large stream is handed over whole to be inflated with help.
-            if (helpers_ != nullptr && helpers_->capacity() > 1 && outputLimit_ >= helpedStreamBytes) {
+            if (helpers_ != nullptr && helpers_->capacity() >= helpedStreamJobs &&
+                outputLimit_ >= helpedStreamBytes) {
                 std::vector<unsigned char> first(zs_.next_in, zs_.next_in + zs_.avail_in);
                 ahead_ = std::make_unique<InflateAhead>(std::move(input_), std::move(first), inputEnded_,
                                                         *helpers_);

@@ -540,6 +540,12 @@ bool InflateAhead::startChain()
         Ahead &next = ahead_.front();
         if (position_ < next.start * 8)
             return false;
+        // A chunk no helper has started is inflated here once, rather than
+        // twice behind made-up histories.
+        if (next.task->callOff()) {
+            ahead_.pop_front();
+            continue;
+        }
         next.task->await();
         ChunkTask &task = *next.task;
         if (task.usable && task.startBit > position_)

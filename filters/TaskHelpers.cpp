@@ -34,3 +34,13 @@ bool HelperTask::done()
     std::unique_lock<std::mutex> lock(mutex_);
     return state_ == State::done;
 }
+
+bool HelperTask::callOff()
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (state_ != State::waiting)
+        return false;
+    state_ = State::done;
+    done_.notify_all();
+    return true;
+}

@@ -24,8 +24,11 @@ class HelperTask
     // Returns once the task has run: here, when no thread has taken it yet,
     // else when the thread that took it is done.
     void await();
-    // Whether the task has run to its end.
+    // Whether the task has run to its end, or was called off.
     bool done();
+    // Calls the task off unless a thread has taken it: it then never runs,
+    // and counts as done. True when it was called off.
+    bool callOff();
 
   protected:
     // The work; an exception ends the task as if it had returned.

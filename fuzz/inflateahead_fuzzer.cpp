@@ -1,8 +1,8 @@
-// Inflates raw deflate data with helpers that take every task and leave it
-// to the reader, so that every task runs on this thread in a fixed order,
-// and checks that it gives exactly the bytes zlib gives when it inflates the
-// data from its start. The first byte picks the chunk sizes and whether the
-// helpers take tasks at all; the rest is the data.
+// Inflates raw deflate data with helpers that run every task at once on
+// this thread, as it is offered, and checks that it gives exactly the bytes
+// zlib gives when it inflates the data from its start. The first byte picks
+// the chunk sizes and whether the helpers take tasks at all; the rest is the
+// data.
 #include "filters/ByteSource.h"
 #include "filters/FlateStream.h"
 #include "filters/InflateAhead.h"
@@ -18,23 +18,22 @@
 namespace
 {
 
-class LeftHelpers : public TaskHelpers
+class AtOnceHelpers : public TaskHelpers
 {
   public:
-    explicit LeftHelpers(bool take) : take_(take) {}
-    bool offer(std::shared_ptr<HelperTask> task) override { return keep(std::move(task)); }
-    bool offerUrgent(std::shared_ptr<HelperTask> task) override { return keep(std::move(task)); }
+    explicit AtOnceHelpers(bool take) : take_(take) {}
+    bool offer(std::shared_ptr<HelperTask> task) override { return run(*task); }
+    bool offerUrgent(std::shared_ptr<HelperTask> task) override { return run(*task); }
     int capacity() const override { return 4; }
 
   private:
-    bool keep(std::shared_ptr<HelperTask> task)
+    bool run(HelperTask &task)
     {
         if (take_)
-            taken_.push_back(std::move(task));
+            task.runOnce();
         return take_;
     }
     bool take_;
-    std::vector<std::shared_ptr<HelperTask>> taken_;
 };
 
 // Reads up to limit bytes of source, in pieces of changing sizes.
@@ -72,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     sizes.chunkBytes = 64 + size_t(data[0] & 0x7f) * 24;
     sizes.leastChunkBytes = 32;
     sizes.segmentBytes = 4096;
-    LeftHelpers helpers((data[0] & 0x80) == 0);
+    AtOnceHelpers helpers((data[0] & 0x80) == 0);
     const size_t firstBytes = std::min<size_t>(raw.size(), data[0] % 97);
     std::vector<unsigned char> first(raw.begin(), raw.begin() + static_cast<std::ptrdiff_t>(firstBytes));
     std::vector<unsigned char> rest(raw.begin() + static_cast<std::ptrdiff_t>(firstBytes), raw.end());

@@ -186,10 +186,10 @@ InflateSizes smallChunks()
 
 } // namespace
 
-// Helpers that inflate, helpers that take every task and never run one (so
-// the reader runs them as it needs them), and helpers that take none: the
-// bytes are zlib's, and where zlib stops, on whole, damaged, cut and
-// overlong data of every kind of block and window.
+// Helpers that inflate, helpers that run each task at once, helpers that
+// take every task and never run one (so the reader calls them off), and
+// helpers that take none: the bytes are zlib's, and where zlib stops, on
+// whole, damaged, cut and overlong data of every kind of block and window.
 TEST(InflateAheadTest, GivesTheBytesZlibGives)
 {
     using Mode = TestHelpers::Mode;
@@ -206,8 +206,8 @@ TEST(InflateAheadTest, GivesTheBytesZlibGives)
             {"whole", &raw}, {"damaged", &damaged}, {"cut", &cut}, {"overlong", &overlong}};
         for (const auto &[variant, bytes] : variants) {
             const Bytes expected = serial(*bytes);
-            for (const Mode mode : {Mode::threads, Mode::never, Mode::refuse}) {
-                if (mode != Mode::threads && bytes != &raw)
+            for (const Mode mode : {Mode::threads, Mode::atOnce, Mode::never, Mode::refuse}) {
+                if (mode != Mode::threads && mode != Mode::atOnce && bytes != &raw)
                     continue;
                 TestHelpers helpers(mode, 6, 4);
                 uint64_t helped = 0;
@@ -217,7 +217,7 @@ TEST(InflateAheadTest, GivesTheBytesZlibGives)
                 ASSERT_EQ(got.size(), expected.size());
                 EXPECT_TRUE(got == expected);
                 // Data of blocks with their own codes is mostly the helpers'.
-                if (mode != Mode::refuse && bytes == &raw && data.mostlyHelped) {
+                if ((mode == Mode::threads || mode == Mode::atOnce) && bytes == &raw && data.mostlyHelped) {
                     EXPECT_GT(helped, got.size() / 2);
                 }
             }

@@ -57,6 +57,25 @@ TEST(TaskHelpersTest, ATaskRunsOnceWhoeverTakesIt)
     }
 }
 
+// An owner calling a task off races a helper taking it: either the task
+// never runs, or it runs once and the owner's wait sees it finished.
+TEST(TaskHelpersTest, ATaskCalledOffNeverRuns)
+{
+    for (int round = 0; round < 50; ++round) {
+        CountingTask task;
+        std::thread helper([&task] { task.runOnce(); });
+        const bool calledOff = task.callOff();
+        if (!calledOff)
+            task.await();
+        helper.join();
+        EXPECT_EQ(task.runs, calledOff ? 0 : 1);
+        EXPECT_EQ(task.finished, !calledOff);
+        EXPECT_TRUE(task.done());
+        EXPECT_FALSE(task.callOff());
+        EXPECT_FALSE(task.runOnce());
+    }
+}
+
 // A task that throws still ends, so its owner does not wait for ever.
 TEST(TaskHelpersTest, ATaskThatThrowsStillEnds)
 {

@@ -31,6 +31,10 @@ bool TestHelpers::take(std::shared_ptr<HelperTask> task, bool first)
 {
     if (mode_ == Mode::refuse)
         return false;
+    if (mode_ == Mode::atOnce) {
+        task->runOnce();
+        return true;
+    }
     std::unique_lock<std::mutex> lock(mutex_);
     if (first)
         tasks_.push_front(std::move(task));

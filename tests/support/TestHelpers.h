@@ -1,6 +1,7 @@
 // TestHelpers: helper threads as a batch run's idle workers are, or helpers
-// that take tasks and never run them, or that take none, for the code that
-// hands work to TaskHelpers.
+// that take tasks and never run them, that take none, or that run each at
+// once on the thread that offers it, for the code that hands work to
+// TaskHelpers.
 #pragma once
 
 #include "filters/TaskHelpers.h"
@@ -15,7 +16,7 @@
 class TestHelpers : public TaskHelpers
 {
   public:
-    enum class Mode { threads, never, refuse };
+    enum class Mode { threads, never, refuse, atOnce };
 
     TestHelpers(Mode mode, int capacity, int threads = 3);
     ~TestHelpers() override;
