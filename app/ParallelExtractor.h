@@ -7,8 +7,9 @@
 // on the same file, a file that is slow to open (and so large in memory) has
 // only as many open as its images call for, and the images of a page slow
 // to read go to the worker that has read it. A worker with no image to take
-// helps the others: it compresses pieces of their large PNG images, or
-// lists a range of the pages of a long file in a document of its own.
+// helps the others: it compresses pieces of their large PNG images,
+// inflates parts of their large Flate data ahead of them, or lists a range
+// of the pages of a long file in a document of its own.
 // Images are written band by band where the data and the format allow
 // (ImageBands into ImageBandSaver), so that a worker holds a few rows of an
 // image rather than all of it. Because an image takes a number only when it converts, numbers and
