@@ -486,6 +486,8 @@ void InflateAhead::dropChunksBefore(uint64_t index)
 
 void InflateAhead::offerTasks()
 {
+    if (!worthHelping_)
+        return;
     const uint64_t current = chunkOf((chain_.empty() ? position_ : chainEnd_) >> 3);
     nextTask_ = std::max(nextTask_, current + 1);
     const size_t most = std::clamp<size_t>(aheadBudget / (2 * std::max<size_t>(lastLength_, 1)), 2,
@@ -521,6 +523,7 @@ void InflateAhead::accept(std::shared_ptr<ChunkTask> task)
     // Chunks read from now on are to give about segmentBytes each.
     if (!task->final && task->endBit > task->startBit) {
         const uint64_t compressed = std::max<uint64_t>((task->endBit - task->startBit) / 8, 1);
+        judge(task->length, compressed);
         const uint64_t fitting =
             uint64_t{sizes_.segmentBytes} * compressed / std::max<size_t>(task->length, 1);
         const size_t most = std::max<size_t>(sizes_.chunkBytes, 1);
@@ -574,6 +577,12 @@ void InflateAhead::extendChain()
         if (task.usable && task.startBit == chainEnd_)
             accept(std::move(next));
     }
+}
+
+void InflateAhead::judge(uint64_t output, uint64_t compressed)
+{
+    if (compressed >= sizes_.judgedAfter)
+        worthHelping_ = output <= compressed * sizes_.mostHelpedRatio;
 }
 
 InflateAhead::History InflateAhead::history() const
@@ -655,6 +664,7 @@ size_t InflateAhead::inflateSome(unsigned char *out, size_t count)
     } else if (atBlockEnd(zs_) && feeding != nullptr) {
         atBoundary_ = true;
         position_ = bitPosition(zs_, feeding->start, feeding->bytes());
+        judge(produced_, position_ / 8);
     } else {
         atBoundary_ = false;
     }

@@ -19,6 +19,11 @@
 // one zlib gives, and damaged data ends where it would. A helper that found
 // no block, or a false one, costs only the time the reader inflates that
 // chunk itself.
+//
+// Data that inflates many times over (drawings, scans, flat colour) takes
+// zlib little time, less than helpers spend to find its blocks and inflate
+// them twice: helpers are asked only while the data has inflated at most
+// mostHelpedRatio times its size.
 #pragma once
 
 #include "filters/ByteSource.h"
@@ -43,6 +48,10 @@ struct InflateSizes {
     // Output a chunk should give, about: the data's rate of inflation so
     // far sets the size of the chunks read next.
     size_t segmentBytes = size_t(2) << 20;
+    // Helpers are asked while the data inflates at most this many times its
+    // size, judged once this many compressed bytes were inflated.
+    unsigned mostHelpedRatio = 8;
+    size_t judgedAfter = size_t(64) << 10;
 };
 
 class InflateAhead
@@ -106,6 +115,9 @@ class InflateAhead
     // Starts zlib at position_, behind the output's last 32 KiB.
     bool restart();
     size_t inflateSome(unsigned char *out, size_t count);
+    // Whether helpers are worth asking, from output inflated of compressed
+    // bytes.
+    void judge(uint64_t output, uint64_t compressed);
     // Keeps the last 32 KiB of the output.
     void remember(const unsigned char *bytes, size_t count);
     History history() const;
@@ -145,6 +157,9 @@ class InflateAhead
     // The length of the last output accepted, to judge how many chunks
     // ahead fit in the memory they may take.
     size_t lastLength_ = 0;
+    // The data inflates few enough times its size that helpers are worth
+    // asking; unknown until judgedAfter bytes were inflated.
+    bool worthHelping_ = false;
     // Compressed bytes a chunk read now takes.
     size_t nextChunkBytes_;
     size_t segmentRead_ = 0;

@@ -71,6 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     sizes.chunkBytes = 64 + size_t(data[0] & 0x7f) * 24;
     sizes.leastChunkBytes = 32;
     sizes.segmentBytes = 4096;
+    sizes.mostHelpedRatio = 1u << 20;
+    sizes.judgedAfter = 1;
     AtOnceHelpers helpers((data[0] & 0x80) == 0);
     const size_t firstBytes = std::min<size_t>(raw.size(), data[0] % 97);
     std::vector<unsigned char> first(raw.begin(), raw.begin() + static_cast<std::ptrdiff_t>(firstBytes));

@@ -174,13 +174,16 @@ const std::vector<DataCase> &dataCases()
     return cases;
 }
 
-// Chunks far smaller than a real run's, so that small data crosses many.
+// Chunks far smaller than a real run's, so that small data crosses many,
+// and helpers asked whatever the data.
 InflateSizes smallChunks()
 {
     InflateSizes sizes;
     sizes.chunkBytes = 24 << 10;
     sizes.leastChunkBytes = 2 << 10;
     sizes.segmentBytes = 96 << 10;
+    sizes.mostHelpedRatio = 1u << 20;
+    sizes.judgedAfter = 1;
     return sizes;
 }
 
@@ -221,6 +224,28 @@ TEST(InflateAheadTest, GivesTheBytesZlibGives)
                     EXPECT_GT(helped, got.size() / 2);
                 }
             }
+        }
+    }
+}
+
+// Data that inflates many times its size is left to the reader, and data
+// that inflates a few times is not, as soon as the first bytes tell.
+TEST(InflateAheadTest, HelpsOnlyWhereInflatingTakesTime)
+{
+    InflateSizes sizes = smallChunks();
+    sizes.mostHelpedRatio = 8;
+    sizes.judgedAfter = 16 << 10;
+    for (const bool dense : {false, true}) {
+        const Bytes plain = dense ? text(3000000) : imageRows(400);
+        const Bytes raw = deflateRaw(plain, {9});
+        ASSERT_EQ(dense, raw.size() * 8 < plain.size());
+        TestHelpers helpers(TestHelpers::Mode::atOnce, 6);
+        uint64_t helped = 0;
+        EXPECT_TRUE(ahead(raw, helpers, sizes, 0, &helped) == plain);
+        if (dense) {
+            EXPECT_EQ(helped, 0u);
+        } else {
+            EXPECT_GT(helped, plain.size() / 2);
         }
     }
 }
