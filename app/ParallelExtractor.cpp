@@ -405,7 +405,7 @@ class Run : public TaskHelpers
     bool offer(std::shared_ptr<HelperTask> task) override
     {
         std::unique_lock<std::mutex> lock(mutex_);
-        if (stop_ || tasks_.size() >= idle_)
+        if (stop_ || urgentTasks_.size() + tasks_.size() >= idle_)
             return false;
         tasks_.push_back(std::move(task));
         itemsReady_.notify_one();
@@ -417,7 +417,7 @@ class Run : public TaskHelpers
         std::unique_lock<std::mutex> lock(mutex_);
         if (stop_)
             return false;
-        tasks_.push_front(std::move(task));
+        urgentTasks_.push_back(std::move(task));
         itemsReady_.notify_one();
         return true;
     }
@@ -894,9 +894,11 @@ class Run : public TaskHelpers
                     sequence = takeable(own.document != nullptr ? own.entry : SIZE_MAX, held);
                     if (sequence != SIZE_MAX)
                         break;
-                    if (!tasks_.empty()) {
-                        task = std::move(tasks_.front());
-                        tasks_.pop_front();
+                    std::deque<std::shared_ptr<HelperTask>> &queue =
+                        !urgentTasks_.empty() ? urgentTasks_ : tasks_;
+                    if (!queue.empty()) {
+                        task = std::move(queue.front());
+                        queue.pop_front();
                         break;
                     }
                     // With nothing left to take, a worker stays while others
@@ -1194,6 +1196,8 @@ class Run : public TaskHelpers
     // Tasks offered by writers, for the idle_ workers waiting on itemsReady_;
     // writing_: workers between taking an image and finishing it.
     std::deque<std::shared_ptr<HelperTask>> tasks_;
+    // Tasks their owners will soon wait for, taken first, oldest first.
+    std::deque<std::shared_ptr<HelperTask>> urgentTasks_;
     size_t idle_ = 0;
     size_t writing_ = 0;
     bool workersDone_ = false;

@@ -49,8 +49,9 @@ class TaskHelpers
     // caller runs it itself.
     virtual bool offer(std::shared_ptr<HelperTask> task) = 0;
     // Hands over a task its owner will soon wait for: it goes before the
-    // tasks offered, and waits for the first helper that is idle when none
-    // is now. False when it cannot be taken at all. The owner must await it.
+    // tasks offered (after the urgent ones offered before it), and waits for
+    // the first helper that is idle when none is now. False when it cannot
+    // be taken at all. The owner must await it.
     virtual bool offerUrgent(std::shared_ptr<HelperTask> task) = 0;
     // How many tasks one owner may have offered and not yet collected.
     virtual int capacity() const = 0;

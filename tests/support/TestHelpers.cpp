@@ -36,8 +36,9 @@ bool TestHelpers::take(std::shared_ptr<HelperTask> task, bool first)
         return true;
     }
     std::unique_lock<std::mutex> lock(mutex_);
+    // Urgent tasks go before the others, oldest first.
     if (first)
-        tasks_.push_front(std::move(task));
+        tasks_.insert(tasks_.begin() + static_cast<std::ptrdiff_t>(urgent_++), std::move(task));
     else
         tasks_.push_back(std::move(task));
     ready_.notify_one();
@@ -54,6 +55,8 @@ void TestHelpers::serve()
             return;
         std::shared_ptr<HelperTask> task = std::move(tasks_.front());
         tasks_.pop_front();
+        if (urgent_ > 0)
+            --urgent_;
         lock.unlock();
         task->runOnce();
         lock.lock();

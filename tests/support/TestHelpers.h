@@ -36,6 +36,7 @@ class TestHelpers : public TaskHelpers
     std::mutex mutex_;
     std::condition_variable ready_;
     std::deque<std::shared_ptr<HelperTask>> tasks_;
+    size_t urgent_ = 0; // the first tasks, offered as urgent
     bool ending_ = false;
     std::vector<std::thread> threads_;
 };
