@@ -31,8 +31,9 @@ struct PngLayout {
 // or zlib's run-length coder, the filtered rows of an image of up to
 // wholeImageLimit bytes in one piece. A larger image is compressed in pieces
 // of pieceBytes, joined into one zlib stream, so memory stays bounded by a
-// piece and its compressed form; a piece starts without the history of the
-// one before, which costs a few hundred bytes each.
+// piece and its compressed form; a piece compressed by libdeflate or the
+// run-length coder starts without the history of the one before, which
+// costs a few hundred bytes each, and one by zlib's own coder starts with it.
 struct PngCompression {
     int level = 5; // 1 to 12
     // For 8-bit samples; palette and sub-byte rows are never filtered.
