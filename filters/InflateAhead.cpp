@@ -499,7 +499,7 @@ void InflateAhead::offerTasks()
         auto task = std::make_shared<ChunkTask>(here, chunk(nextTask_ + 1), cancelled_, buffers_);
         if (!helpers_.offer(task))
             return;
-        ahead_.push_back({nextTask_, here->start, std::move(task)});
+        ahead_.push_back({here->start, std::move(task)});
         ++nextTask_;
     }
 }

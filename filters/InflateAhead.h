@@ -3,9 +3,9 @@
 // from its start on one thread.
 //
 // The compressed bytes are read in chunks (InflateSizes), smaller where the
-// data inflates much. For each chunk just
-// ahead of the reader, a helper finds the first block that starts in it and
-// inflates from there to the first block boundary in the next chunk, without
+// data inflates much. For each chunk just ahead of the reader, a helper
+// finds the first block that starts in it and inflates from there to the
+// first block boundary in the next chunk, without
 // the 32 KiB of output before its block that the block's matches may reach
 // into. It inflates twice, behind two made-up histories: where the two
 // outputs agree they are the data's own bytes, and where they differ they
@@ -18,7 +18,8 @@
 // helper started, and then fills in the history bytes: so every byte is the
 // one zlib gives, and damaged data ends where it would. A helper that found
 // no block, or a false one, costs only the time the reader inflates that
-// chunk itself.
+// chunk itself; so does a chunk no helper has started when the reader comes
+// to it, which is called off and inflated once.
 //
 // Data that inflates many times over (drawings, scans, flat colour) takes
 // zlib little time, less than helpers spend to find its blocks and inflate
@@ -91,8 +92,8 @@ class InflateAhead
     class ChunkTask;
 
   private:
+    // A task offered, and where its chunk starts.
     struct Ahead {
-        uint64_t index;
         uint64_t start;
         std::shared_ptr<ChunkTask> task;
     };
