@@ -1,6 +1,7 @@
 #include "filters/InflateAhead.h"
 
 #include "filters/DeflateBlockFinder.h"
+#include "filters/MarkedInflater.h"
 #include "filters/TaskHelpers.h"
 #include "pdf/ByteBuffer.h"
 
@@ -12,46 +13,12 @@
 namespace
 {
 
-constexpr size_t historyBytes = 32768;
+constexpr size_t historyBytes = markedHistoryBytes;
 // A helper's output, at most: data that inflates more than this from a chunk
 // is left to the reader.
 constexpr size_t mostSegmentBytes = size_t(16) << 20;
-// Output asked of zlib at a time by a helper.
-constexpr size_t helperStep = size_t(256) << 10;
 // Memory the outputs of helpers ahead of the reader may take, about.
 constexpr size_t aheadBudget = size_t(64) << 20;
-
-// The two made-up histories: byte i of the first is i's low byte, and of
-// the second a different byte for each of i's high values, so that the pair
-// tells i.
-unsigned char firstMark(size_t i)
-{
-    return static_cast<unsigned char>(i & 255);
-}
-unsigned char secondMark(size_t i)
-{
-    return static_cast<unsigned char>(((i & 255) + (i >> 8) + 1) & 255);
-}
-// The history index a pair of differing bytes stands for; historyBytes or
-// more for a pair no history byte gives.
-size_t markIndex(unsigned char first, unsigned char second)
-{
-    const size_t high = static_cast<size_t>((second - first) & 255);
-    return high == 0 ? historyBytes : first + ((high - 1) << 8);
-}
-
-const std::array<unsigned char, historyBytes> &madeUpHistory(bool second)
-{
-    static const auto histories = [] {
-        std::array<std::array<unsigned char, historyBytes>, 2> made{};
-        for (size_t i = 0; i < historyBytes; ++i) {
-            made[0][i] = firstMark(i);
-            made[1][i] = secondMark(i);
-        }
-        return made;
-    }();
-    return histories[second ? 1 : 0];
-}
 
 // Sets zs (raw, reset) to read from bit of bytes, which start at byte
 // offset base of the data; the bits before bit are not read.
@@ -155,10 +122,12 @@ class InflateAhead::ChunkTask : public HelperTask
     bool final = false; // the output ends with the data's last block
     uint64_t startBit = 0;
     uint64_t endBit = 0;
+    // The made-up history, then length bytes of output.
     ByteBuffer output;
     size_t outputCapacity = 0;
     size_t length = 0;
-    // The second inflation's output, up to the last byte where it differs.
+    unsigned char *bytes() const { return output.get() + historyBytes; }
+    // The output behind the second made-up history, up to marked.
     ByteBuffer second;
     size_t secondCapacity = 0;
     size_t marked = 0;
@@ -170,8 +139,8 @@ class InflateAhead::ChunkTask : public HelperTask
     // the 32 KiB before startBit.
     void resolve(const History &history, size_t from, size_t to)
     {
-        unsigned char *bytes = output.get();
-        const unsigned char *other = second.get();
+        unsigned char *bytes = this->bytes();
+        const unsigned char *other = second.get() + historyBytes;
         to = std::min(to, marked);
         size_t i = from;
         while (i < to) {
@@ -207,163 +176,52 @@ class InflateAhead::ChunkTask : public HelperTask
     }
 
   private:
-    struct Inflation {
-        z_stream zs{};
-        bool open = false;
-        Inflation() = default;
-        Inflation(const Inflation &) = delete;
-        Inflation &operator=(const Inflation &) = delete;
-        ~Inflation()
-        {
-            if (open)
-                inflateEnd(&zs);
-        }
-        bool begin(bool second)
-        {
-            open = inflateInit2(&zs, -15) == Z_OK;
-            const auto &made = madeUpHistory(second);
-            return open && inflateSetDictionary(&zs, made.data(), historyBytes) == Z_OK;
-        }
-    };
-
-    static bool grow(ByteBuffer &buffer, size_t &capacity, size_t wanted)
-    {
-        if (wanted <= capacity)
-            return true;
-        const size_t next = std::min(std::max(wanted, capacity + capacity / 2), mostSegmentBytes);
-        if (next < wanted || !buffer.resize(next))
-            return false;
-        capacity = next;
-        return true;
-    }
-
-    // One past the last of count bytes at one and two that differ; 0 when
-    // none does, and SIZE_MAX for a pair no history byte gives.
-    static size_t lastDifference(const unsigned char *one, const unsigned char *two, size_t count)
-    {
-        size_t last = 0;
-        for (size_t i = 0; i < count; ++i) {
-            if (one[i] == two[i])
-                continue;
-            if (markIndex(one[i], two[i]) >= historyBytes)
-                return SIZE_MAX;
-            last = i + 1;
-        }
-        return last;
-    }
-
     // Inflates from the block at bit; false when the block is not one.
     bool inflateFrom(uint64_t bit)
     {
-        Inflation one;
-        auto two = std::make_unique<Inflation>();
-        if (!one.begin(false) || !two->begin(true))
-            return false;
-        startAt(one.zs, here_->bytes(), here_->size, here_->start, bit);
-        startAt(two->zs, here_->bytes(), here_->size, here_->start, bit);
-        const uint64_t stopBit = (here_->start + here_->size) * 8;
-        const unsigned char *begin = here_->bytes();
-        uint64_t base = here_->start;
-        bool fedAfter = false;
-
-        // Room for what image data usually gives.
-        size_t capacity = 0;
-        size_t twoCapacity = 0;
-        ByteBuffer out = pool_->take(std::min(here_->size * 3, mostSegmentBytes), capacity);
-        ByteBuffer outTwo = pool_->take(std::min(here_->size * 3, mostSegmentBytes), twoCapacity);
-        if (out == nullptr || outTwo == nullptr) {
-            pool_->give(std::move(out), capacity);
-            pool_->give(std::move(outTwo), twoCapacity);
-            return false;
-        }
+        // Room for what image data usually gives, and the history before it.
+        const size_t wanted = std::min(here_->size * 3, mostSegmentBytes) + historyBytes;
+        MarkedBuffer one;
+        MarkedBuffer two;
+        one.bytes = pool_->take(wanted, one.capacity);
+        two.bytes = pool_->take(wanted, two.capacity);
         // The buffers go back to the pool however this ends.
         struct Return {
             Buffers &pool;
-            ByteBuffer &a;
-            size_t &aCapacity;
-            ByteBuffer &b;
-            size_t &bCapacity;
+            MarkedBuffer &a;
+            MarkedBuffer &b;
             ~Return()
             {
-                pool.give(std::move(a), aCapacity);
-                pool.give(std::move(b), bCapacity);
+                pool.give(std::move(a.bytes), a.capacity);
+                pool.give(std::move(b.bytes), b.capacity);
             }
-        } giveBack{*pool_, out, capacity, outTwo, twoCapacity};
-        size_t made = 0;
-        size_t lastMark = 0; // one past the last byte where the outputs differ
-        size_t kept = 0;     // output up to the last boundary
-        uint64_t keptBit = 0;
-        bool ends = false;
-        for (;;) {
-            if (cancelled_->load(std::memory_order_relaxed))
-                return true;
-            if (one.zs.avail_in == 0) {
-                if (fedAfter || after_ == nullptr || after_->size == 0)
-                    break;
-                fedAfter = true;
-                base = after_->start;
-                begin = after_->bytes();
-                one.zs.next_in = const_cast<Bytef *>(begin);
-                one.zs.avail_in = static_cast<uInt>(after_->size);
-                if (two != nullptr) {
-                    two->zs.next_in = one.zs.next_in;
-                    two->zs.avail_in = one.zs.avail_in;
-                }
-            }
-            const size_t step = std::min(helperStep, mostSegmentBytes - made);
-            if (step == 0 || !grow(out, capacity, made + step) ||
-                (two != nullptr && !grow(outTwo, twoCapacity, made + step)))
-                break;
-            one.zs.next_out = out.get() + made;
-            one.zs.avail_out = static_cast<uInt>(step);
-            const int status = inflate(&one.zs, Z_BLOCK);
-            const size_t got = step - one.zs.avail_out;
-            if (two != nullptr) {
-                two->zs.next_out = outTwo.get() + made;
-                two->zs.avail_out = static_cast<uInt>(step);
-                const int secondStatus = inflate(&two->zs, Z_BLOCK);
-                // Both read the same codes; anything else is a fault.
-                if (secondStatus != status || two->zs.avail_out != one.zs.avail_out ||
-                    two->zs.avail_in != one.zs.avail_in || two->zs.data_type != one.zs.data_type)
-                    return false;
-                const size_t last = lastDifference(out.get() + made, outTwo.get() + made, got);
-                if (last == SIZE_MAX)
-                    return false;
-                if (last > 0)
-                    lastMark = made + last;
-            }
-            made += got;
-            // Once the last 32 KiB agree, nothing after can reach the history.
-            if (two != nullptr && made - lastMark >= historyBytes)
-                two.reset();
-            if (status == Z_STREAM_END) {
-                ends = true;
-                kept = made;
-                break;
-            }
-            if (status != Z_OK)
-                break;
-            if (atBlockEnd(one.zs)) {
-                kept = made;
-                keptBit = bitPosition(one.zs, base, begin);
-                if (keptBit >= stopBit)
-                    break;
-            }
-        }
-        // A block that does not end where it should was not one.
-        if (kept == 0)
+        } giveBack{*pool_, one, two};
+        if (one.bytes == nullptr || two.bytes == nullptr)
             return false;
-        marked = std::min(lastMark, kept);
-        output = std::move(out);
-        outputCapacity = capacity;
-        if (marked > 0) {
-            second = std::move(outTwo);
-            secondCapacity = twoCapacity;
+        MarkedInput input;
+        input.first = here_->bytes();
+        input.firstSize = here_->size;
+        if (after_ != nullptr) {
+            input.second = after_->bytes();
+            input.secondSize = after_->size;
         }
-        length = kept;
+        const uint64_t base = here_->start * 8;
+        const MarkedInflation made = inflateMarked(input, bit - base, uint64_t{here_->size} * 8,
+                                                   mostSegmentBytes, one, two, *cancelled_);
+        // A block that does not end where it should was not one.
+        if (!made.usable || made.length == 0)
+            return !made.usable && cancelled_->load(std::memory_order_relaxed);
+        output = std::move(one.bytes);
+        outputCapacity = one.capacity;
+        marked = made.marked;
+        if (marked > 0) {
+            second = std::move(two.bytes);
+            secondCapacity = two.capacity;
+        }
+        length = made.length;
         startBit = bit;
-        endBit = keptBit;
-        final = ends;
+        endBit = base + made.endBit;
+        final = made.final;
         usable = true;
         return true;
     }
@@ -515,10 +373,10 @@ void InflateAhead::accept(std::shared_ptr<ChunkTask> task)
         helpers_.offerUrgent(task->body);
     }
     if (task->length >= historyBytes) {
-        std::memcpy(chainHistory_.data(), task->output.get() + tail, historyBytes);
+        std::memcpy(chainHistory_.data(), task->bytes() + tail, historyBytes);
     } else {
         std::memmove(chainHistory_.data(), chainHistory_.data() + task->length, historyBytes - task->length);
-        std::memcpy(chainHistory_.data() + historyBytes - task->length, task->output.get(), task->length);
+        std::memcpy(chainHistory_.data() + historyBytes - task->length, task->bytes(), task->length);
     }
     // Chunks read from now on are to give about segmentBytes each.
     if (!task->final && task->endBit > task->startBit) {
@@ -683,7 +541,7 @@ size_t InflateAhead::read(unsigned char *out, size_t count)
                 segment.dropSecond();
             }
             const size_t n = std::min(count - done, segment.length - segmentRead_);
-            std::memcpy(out + done, segment.output.get() + segmentRead_, n);
+            std::memcpy(out + done, segment.bytes() + segmentRead_, n);
             remember(out + done, n);
             segmentRead_ += n;
             helped_ += n;

@@ -1,11 +1,15 @@
 #include "filters/InflateAhead.h"
 #include "filters/DeflateBlockFinder.h"
 #include "filters/FlateStream.h"
+#include "filters/MarkedInflater.h"
+#include "fuzz/MarkedCheck.h"
 
 #include "support/TestHelpers.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -58,6 +62,24 @@ Bytes noise(size_t size)
     Bytes out(size);
     for (unsigned char &b : out)
         b = static_cast<unsigned char>(random());
+    return out;
+}
+
+// Runs of a byte or of a short pattern, which zlib codes as matches longer
+// than their distance: a run that goes on past a block boundary copies its
+// history byte many times over.
+Bytes runs(size_t size)
+{
+    std::mt19937 random(5);
+    Bytes out;
+    while (out.size() < size) {
+        const size_t period = 1 + random() % 4;
+        const size_t length = 3 + random() % 60;
+        for (size_t i = 0; i < period; ++i)
+            out.push_back(static_cast<unsigned char>(random() % 8));
+        for (size_t i = period; i < length; ++i)
+            out.push_back(out[out.size() - period]);
+    }
     return out;
 }
 
@@ -169,6 +191,7 @@ const std::vector<DataCase> &dataCases()
         {"noise, stored", [] { return noise(600000); }, {}},
         {"fixed codes", [] { return imageRows(200); }, {6, Z_FIXED}},
         {"Huffman only", [] { return imageRows(200); }, {6, Z_HUFFMAN_ONLY}},
+        {"runs", [] { return runs(2000000); }, {}},
         {"mixed", mixed, {}},
     };
     return cases;
@@ -185,6 +208,32 @@ InflateSizes smallChunks()
     sizes.mostHelpedRatio = 1u << 20;
     sizes.judgedAfter = 1;
     return sizes;
+}
+
+// Where each block of raw starts, in bits, as zlib inflates it from the
+// start, and where its last block ends.
+std::vector<uint64_t> blockStarts(const Bytes &raw)
+{
+    z_stream zs{};
+    EXPECT_EQ(inflateInit2(&zs, -15), Z_OK);
+    Bytes out(1 << 16);
+    zs.next_in = const_cast<Bytef *>(raw.data());
+    zs.avail_in = static_cast<uInt>(raw.size());
+    std::vector<uint64_t> starts = {0};
+    int status = Z_OK;
+    while (status == Z_OK) {
+        do {
+            zs.next_out = out.data();
+            zs.avail_out = static_cast<uInt>(out.size());
+            status = inflate(&zs, Z_BLOCK);
+        } while (status == Z_OK && (zs.data_type & 128) == 0);
+        starts.push_back(static_cast<uint64_t>(zs.next_in - raw.data()) * 8 - (zs.data_type & 7));
+        if ((zs.data_type & 64) != 0)
+            break;
+    }
+    inflateEnd(&zs);
+    EXPECT_EQ(status, Z_OK);
+    return starts;
 }
 
 } // namespace
@@ -283,31 +332,18 @@ TEST(InflateAheadTest, FinderRecognisesEveryDynamicBlock)
 {
     for (const DataCase &data : dataCases()) {
         const Bytes raw = deflateRaw(data.make(), data.how);
-        z_stream zs{};
-        ASSERT_EQ(inflateInit2(&zs, -15), Z_OK);
-        Bytes out(1 << 16);
-        zs.next_in = const_cast<Bytef *>(raw.data());
-        zs.avail_in = static_cast<uInt>(raw.size());
+        const std::vector<uint64_t> starts = blockStarts(raw);
         std::vector<uint64_t> dynamicStarts;
-        uint64_t boundary = 0;
-        int status = Z_OK;
-        while (status == Z_OK) {
+        for (size_t i = 0; i + 1 < starts.size(); ++i) {
             // The block type sits after the final-block bit.
+            const uint64_t boundary = starts[i];
             const size_t byte = static_cast<size_t>(boundary >> 3);
             const unsigned type = static_cast<unsigned>(
                 ((raw[byte] | (byte + 1 < raw.size() ? raw[byte + 1] << 8 : 0)) >> ((boundary & 7) + 1)) & 3);
             if (type == 2)
                 dynamicStarts.push_back(boundary);
-            do {
-                zs.next_out = out.data();
-                zs.avail_out = static_cast<uInt>(out.size());
-                status = inflate(&zs, Z_BLOCK);
-            } while (status == Z_OK && (zs.data_type & 128) == 0);
-            boundary = static_cast<uint64_t>(zs.next_in - raw.data()) * 8 - (zs.data_type & 7);
         }
-        inflateEnd(&zs);
         SCOPED_TRACE(data.name);
-        EXPECT_EQ(status, Z_STREAM_END);
         for (size_t i = 0; i < dynamicStarts.size(); ++i) {
             EXPECT_TRUE(isDynamicBlockHeader(raw.data(), raw.size(), dynamicStarts[i])) << dynamicStarts[i];
             const uint64_t from = i == 0 ? 0 : dynamicStarts[i - 1] + 1;
@@ -315,6 +351,54 @@ TEST(InflateAheadTest, FinderRecognisesEveryDynamicBlock)
                 findDynamicBlock(raw.data(), raw.size(), from, raw.size() * 8);
             ASSERT_TRUE(found.has_value());
             EXPECT_LE(*found, dynamicStarts[i]);
+        }
+    }
+}
+
+// From block boundaries of data of every kind, whole and damaged, with the
+// input in one span or split in two at a byte anywhere: what the marked
+// inflation gives is zlib's behind either made-up history, and on whole data
+// it goes on exactly to the first boundary at or past where it may stop.
+TEST(InflateAheadTest, MarkedInflationIsZlibBehindEitherHistory)
+{
+    const std::atomic<bool> never{false};
+    for (const DataCase &data : dataCases()) {
+        const Bytes raw = deflateRaw(data.make(), data.how);
+        const std::vector<uint64_t> starts = blockStarts(raw);
+        SCOPED_TRACE(data.name);
+        const size_t step = std::max<size_t>(starts.size() / 25, 1);
+        for (size_t k = 0; k + 1 < starts.size(); k += step) {
+            const uint64_t start = starts[k];
+            // Stop just past a boundary a few blocks on, or at the end.
+            const size_t ahead = std::min<size_t>(3, starts.size() - 1 - k);
+            const bool toEnd = k + ahead == starts.size() - 1;
+            const uint64_t stop = toEnd ? UINT64_MAX : starts[k + ahead] - 1;
+            Bytes damaged = raw;
+            const size_t hit = std::min(raw.size() - 1, static_cast<size_t>(start / 8) + 40 + k % 300);
+            damaged[hit] ^= 0x5a;
+            for (const Bytes *bytes : {&raw, static_cast<const Bytes *>(&damaged)}) {
+                const size_t split =
+                    std::min(bytes->size(), static_cast<size_t>(start / 8) + 1 + (k * 7919) % 60000);
+                for (const size_t firstSize : {bytes->size(), split}) {
+                    MarkedInput input;
+                    input.first = bytes->data();
+                    input.firstSize = firstSize;
+                    input.second = bytes->data() + firstSize;
+                    input.secondSize = bytes->size() - firstSize;
+                    MarkedBuffer one;
+                    MarkedBuffer two;
+                    const MarkedInflation made =
+                        inflateMarked(input, start, stop, size_t(16) << 20, one, two, never);
+                    SCOPED_TRACE("block " + std::to_string(k) + (bytes == &raw ? ", whole" : ", damaged") +
+                                 ", split at " + std::to_string(firstSize));
+                    EXPECT_TRUE(markedMatchesZlib(bytes->data(), bytes->size(), start, made, one, two));
+                    if (bytes == &raw) {
+                        EXPECT_TRUE(made.usable);
+                        EXPECT_EQ(made.final, toEnd);
+                        EXPECT_EQ(made.endBit, starts[k + ahead]);
+                    }
+                }
+            }
         }
     }
 }
