@@ -30,10 +30,10 @@ class FlateStream : public ByteSource
     // Compressed and decoded bytes held at once by a stream inflated whole, at most.
     static constexpr size_t smallStreamBytes = size_t(512) << 10;
     // Output from which helpers inflate parts of a stream ahead of the
-    // reader, and the jobs it takes: a helper inflates its part twice, which
-    // costs more than it saves unless there are helpers to spare.
+    // reader, and the jobs it takes: with one helper, which also compresses
+    // the image's pieces, inflating ahead gains nothing.
     static constexpr size_t helpedStreamBytes = size_t(16) << 20;
-    static constexpr int helpedStreamJobs = 6;
+    static constexpr int helpedStreamJobs = 3;
 
     // outputLimit: the most bytes that will be read, 0 when unknown; helpers:
     // idle threads that may inflate ahead, when there is that much to read.

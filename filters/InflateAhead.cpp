@@ -401,8 +401,7 @@ bool InflateAhead::startChain()
         Ahead &next = ahead_.front();
         if (position_ < next.start * 8)
             return false;
-        // A chunk no helper has started is inflated here once, rather than
-        // twice behind made-up histories.
+        // A chunk no helper has started is inflated here, without marks.
         if (next.task->callOff()) {
             ahead_.pop_front();
             continue;

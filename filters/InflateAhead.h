@@ -5,25 +5,23 @@
 // The compressed bytes are read in chunks (InflateSizes), smaller where the
 // data inflates much. For each chunk just ahead of the reader, a helper
 // finds the first block that starts in it and inflates from there to the
-// first block boundary in the next chunk, without
-// the 32 KiB of output before its block that the block's matches may reach
-// into. It inflates twice, behind two made-up histories: where the two
-// outputs agree they are the data's own bytes, and where they differ they
-// are a copy of a history byte, which one the pair of values tells. Once the
-// last 32 KiB agree, no later match can reach the unknown history, and one
-// inflation goes on alone.
+// first block boundary in the next chunk, without the 32 KiB of output
+// before its block that the block's matches may reach into
+// (inflateMarked): the bytes that copy that unknown history come out
+// marked with their place in it.
 //
 // The reader inflates with zlib itself, stopping at each block boundary. It
 // takes a helper's output only where its own boundary is exactly where the
-// helper started, and then fills in the history bytes: so every byte is the
-// one zlib gives, and damaged data ends where it would. A helper that found
+// helper started, and then fills in the history bytes: as inflateMarked
+// gives zlib's bytes wherever it accepts data, every byte is the one zlib
+// gives, and damaged data ends where it would. A helper that found
 // no block, or a false one, costs only the time the reader inflates that
 // chunk itself; so does a chunk no helper has started when the reader comes
 // to it, which is called off and inflated once.
 //
 // Data that inflates many times over (drawings, scans, flat colour) takes
 // zlib little time, less than helpers spend to find its blocks and inflate
-// them twice: helpers are asked only while the data has inflated at most
+// them with marks: helpers are asked only while the data has inflated at most
 // mostHelpedRatio times its size.
 #pragma once
 
