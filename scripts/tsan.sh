@@ -2,7 +2,7 @@
 # Builds the program and the end-to-end tests with ThreadSanitizer and runs the
 # batch runs on several threads, so that any data race between the workers
 # (each with its own document) fails the run; and the tests of the filters
-# that hand work to helper threads.
+# that hand work to helper threads (not those that run on one thread).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,4 +15,4 @@ cmake --build "$build" -j "$jobs" --target vextrel test_e2e test_filters
 
 export TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1"
 "$build"/tests/e2e/test_e2e --gtest_filter='BatchRun.ManyJobs*:BatchRun.Colliding*:BatchRun.BadFiles*:BatchRun.List*:BatchRun.AnInterruptedRun*'
-"$build"/tests/test_filters --gtest_filter='InflateAheadTest.*:TaskHelpersTest.*'
+"$build"/tests/test_filters --gtest_filter='InflateAheadTest.*:TaskHelpersTest.*:-InflateAheadTest.Finder*:InflateAheadTest.Marked*'
