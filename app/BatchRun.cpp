@@ -7,6 +7,7 @@
 #include "app/ProgressBar.h"
 
 #include <dirent.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -70,6 +71,22 @@ class ConsoleReporter : public BatchReporter
     ProgressBar bar_;
 };
 
+// With several workers, the memory one image frees is kept for the next
+// rather than given back to the system: giving pages back flushes the
+// address caches of every core the workers run on, and taking them again
+// faults them in one by one. Blocks up to 32 MiB (the most glibc allows)
+// come from the heaps rather than mappings of their own, and a heap keeps up
+// to 256 MiB free at its top. The stress file at 15 jobs went from 0.38 s
+// to 0.34 s (half its system time was such faults and flushes); one job
+// keeps the allocator as it is, and its memory with it.
+void keepFreedMemory()
+{
+#ifdef __GLIBC__
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+#endif
+}
+
 } // namespace
 
 int runBatch(const BatchRequest &request)
@@ -94,6 +111,8 @@ int runBatch(const BatchRequest &request)
 
     if (request.list)
         std::printf("%s\n", ParallelExtractor::listHeader().c_str());
+    if (request.jobs > 1)
+        keepFreedMemory();
     InterruptSignals signals;
     ParallelExtractor extractor(request, reporter, signals.flag());
     const bool allDone = extractor.run(entries);
