@@ -154,9 +154,15 @@ class InflateAhead::ChunkTask : public HelperTask
                     continue;
                 }
             }
+            // Differing bytes always name a history position as
+            // inflateMarked writes them; the test keeps to the table's
+            // bounds whatever the buffers hold.
             for (const size_t end = std::min(i + 8, to); i < end; ++i) {
-                if (bytes[i] != other[i])
-                    bytes[i] = history[markIndex(bytes[i], other[i])];
+                if (bytes[i] == other[i])
+                    continue;
+                const size_t at = markIndex(bytes[i], other[i]);
+                if (at < historyBytes)
+                    bytes[i] = history[at];
             }
         }
     }

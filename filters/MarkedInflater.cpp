@@ -377,11 +377,11 @@ struct Writing {
     // while both are written.
     bool room(size_t count, bool both)
     {
+        if (at + count > most)
+            return false;
         const size_t wanted = at + count + slack;
         if (wanted <= one.capacity && (!both || wanted <= two.capacity))
             return true;
-        if (at + count > most)
-            return false;
         const size_t next = std::min(std::max(wanted, one.capacity + one.capacity / 2), most + slack);
         return grow(one, next) && (!both || grow(two, next));
     }
@@ -454,7 +454,8 @@ template <bool Both> Status decodeCodes(Bits &reader, const Tables &tables, Writ
                 return handBack(Status::full);
             one = w.one.bytes.get();
             two = w.two.bytes.get();
-            end = (Both ? std::min(w.one.capacity, w.two.capacity) : w.one.capacity) - slack;
+            end =
+                std::min((Both ? std::min(w.one.capacity, w.two.capacity) : w.one.capacity) - slack, w.most);
         }
         if (bits.exhausted())
             return handBack(Status::fault);

@@ -400,5 +400,16 @@ TEST(InflateAheadTest, MarkedInflationIsZlibBehindEitherHistory)
                 }
             }
         }
+        // With little room for output it stops at the last boundary that fits.
+        MarkedInput input;
+        input.first = raw.data();
+        input.firstSize = raw.size();
+        MarkedBuffer one;
+        MarkedBuffer two;
+        constexpr size_t most = 150000;
+        const MarkedInflation made = inflateMarked(input, 0, UINT64_MAX, most, one, two, never);
+        EXPECT_TRUE(markedMatchesZlib(raw.data(), raw.size(), 0, made, one, two));
+        EXPECT_LE(made.length, most);
+        EXPECT_FALSE(made.final);
     }
 }
