@@ -139,9 +139,12 @@ class InflateAhead::ChunkTask : public HelperTask
     // the 32 KiB before startBit.
     void resolve(const History &history, size_t from, size_t to)
     {
+        to = std::min(to, marked);
+        // Without marks there is no second output.
+        if (from >= to)
+            return;
         unsigned char *bytes = this->bytes();
         const unsigned char *other = second.get() + historyBytes;
-        to = std::min(to, marked);
         size_t i = from;
         while (i < to) {
             if (i + 8 <= to) {

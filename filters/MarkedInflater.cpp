@@ -198,9 +198,10 @@ bool build(const unsigned char *lengths, unsigned count, Code code, unsigned roo
             longest = l;
     }
     const size_t rootSize = size_t(1) << rootBits;
-    std::fill(table, table + rootSize, entry(0, 0, invalid, 0));
-    if (longest == 0)
+    if (longest == 0) {
+        std::fill(table, table + rootSize, entry(0, 0, invalid, 0));
         return code == Code::distances;
+    }
     if (code == Code::codeLengths && longest > rootBits)
         return false;
     int left = 1;
@@ -211,6 +212,9 @@ bool build(const unsigned char *lengths, unsigned count, Code code, unsigned roo
     }
     if (left > 0 && (code == Code::codeLengths || longest != 1))
         return false;
+    // Only a code of one bit leaves entries unfilled.
+    if (left > 0)
+        std::fill(table, table + rootSize, entry(0, 0, invalid, 0));
 
     // The symbols in canonical order, and the first code of each length.
     std::array<unsigned, 17> offset{};
@@ -573,4 +577,19 @@ MarkedInflation inflateMarked(const MarkedInput &input, uint64_t startBit, uint6
             break;
     }
     return result;
+}
+
+bool readsDynamicHeader(const unsigned char *data, size_t length, uint64_t bit)
+{
+    if (data == nullptr || bit + 3 > uint64_t{length} * 8)
+        return false;
+    MarkedInput input;
+    input.first = data;
+    input.firstSize = length;
+    Bits bits(input, bit);
+    // BFINAL, then BTYPE 2.
+    if ((bits.take(3) >> 1) != 2)
+        return false;
+    Tables tables;
+    return readDynamicHeader(bits, tables) && !bits.overrun();
 }

@@ -76,3 +76,8 @@ struct MarkedInput {
 MarkedInflation inflateMarked(const MarkedInput &input, uint64_t startBit, uint64_t stopBit,
                               size_t mostOutput, MarkedBuffer &one, MarkedBuffer &two,
                               const std::atomic<bool> &cancelled);
+
+// Whether a dynamic block header that zlib accepts can be read whole at bit
+// of data (bits counted from the low bit of data[0]), as inflateMarked reads
+// the header of such a block.
+bool readsDynamicHeader(const unsigned char *data, size_t length, uint64_t bit);
