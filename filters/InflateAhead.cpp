@@ -47,6 +47,13 @@ bool atBlockEnd(const z_stream &zs)
     return (zs.data_type & 128) != 0;
 }
 
+// At the end of the data's last block: zlib is at a block boundary, and the
+// block it read last was marked the last.
+bool lastBlockEnded(const z_stream &zs)
+{
+    return (zs.data_type & (64 | 128)) == (64 | 128);
+}
+
 } // namespace
 
 // Large buffers kept for reuse: a fresh one costs its pages' faults, and
@@ -523,9 +530,11 @@ size_t InflateAhead::inflateSome(unsigned char *out, size_t count)
     const int status = inflate(&zs_, Z_BLOCK);
     const size_t made = room - zs_.avail_out;
     remember(out, made);
-    // The end of the data, damage, or (no progress with every byte of the
-    // input given) an input that ends inside the data.
-    if (status != Z_OK || (zs_.avail_out > 0 && zs_.avail_in == 0 && lastInput)) {
+    // The end of the data (zlib stops at the end of the last block before it
+    // says so; what follows is not data, however well it would inflate),
+    // damage, or (no progress with every byte of the input given) an input
+    // that ends inside the data.
+    if (status != Z_OK || lastBlockEnded(zs_) || (zs_.avail_out > 0 && zs_.avail_in == 0 && lastInput)) {
         ended_ = true;
     } else if (atBlockEnd(zs_) && feeding != nullptr) {
         atBoundary_ = true;

@@ -277,6 +277,37 @@ TEST(InflateAheadTest, GivesTheBytesZlibGives)
     }
 }
 
+// What follows the last block is not the data's, however well it inflates:
+// here the blocks of other deflate data, written from the bit where the last
+// block ends. The output ends with the last block, as zlib's does, when the
+// reader inflated that block itself.
+TEST(InflateAheadTest, EndsWithTheLastBlockWhateverFollowsIt)
+{
+    // Fixed codes, whose blocks helpers do not look for, leave the data to
+    // the reader; the blocks after it have codes of their own.
+    const Bytes plain = imageRows(60);
+    const Bytes data = deflateRaw(plain, {6, Z_FIXED});
+    const Bytes after = deflateRaw(imageRows(200), {});
+    const uint64_t end = blockStarts(data).back();
+    Bytes joined(data.begin(), data.begin() + static_cast<std::ptrdiff_t>((end + 7) / 8));
+    if (end % 8 != 0)
+        joined.back() &= static_cast<unsigned char>((1u << (end % 8)) - 1);
+    joined.resize(joined.size() + after.size() + 1);
+    for (size_t i = 0; i < after.size(); ++i) {
+        const uint64_t bit = end + i * 8;
+        joined[bit / 8] |= static_cast<unsigned char>(after[i] << (bit % 8));
+        if (bit % 8 != 0)
+            joined[bit / 8 + 1] |= static_cast<unsigned char>(after[i] >> (8 - bit % 8));
+    }
+    ASSERT_TRUE(serial(joined) == plain);
+    for (const TestHelpers::Mode mode : {TestHelpers::Mode::atOnce, TestHelpers::Mode::threads}) {
+        TestHelpers helpers(mode, 6, 4);
+        const Bytes got = ahead(joined, helpers, smallChunks(), 0);
+        EXPECT_EQ(got.size(), plain.size());
+        EXPECT_TRUE(got == plain);
+    }
+}
+
 // Data that inflates many times its size is left to the reader, and data
 // that inflates a few times is not, as soon as the first bytes tell.
 TEST(InflateAheadTest, HelpsOnlyWhereInflatingTakesTime)
