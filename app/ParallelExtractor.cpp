@@ -401,11 +401,15 @@ class Run : public TaskHelpers
     }
 
     // A task for a worker that has no image to take; one worker runs one
-    // task at a time.
+    // task at a time. It waits for one even when none is idle now: a chunk
+    // of Flate data inflated ahead is then taken by the first worker to
+    // finish its task, rather than left to its owner (the 8000 x 8000 image
+    // at 8 jobs: 0.30 s against 0.34 s), and the owner calls off what nobody
+    // started.
     bool offer(std::shared_ptr<HelperTask> task) override
     {
         std::unique_lock<std::mutex> lock(mutex_);
-        if (stop_ || urgentTasks_.size() + tasks_.size() >= idle_)
+        if (stop_ || tasks_.size() >= static_cast<size_t>(request_.jobs))
             return false;
         tasks_.push_back(std::move(task));
         itemsReady_.notify_one();
@@ -905,9 +909,7 @@ class Run : public TaskHelpers
                     // write, to help them.
                     if (producerDone_ && takeCursor_ == nextSequence_ && writing_ == 0)
                         break;
-                    ++idle_;
                     itemsReady_.wait(lock);
-                    --idle_;
                 }
                 if (task != nullptr) {
                     lock.unlock();
@@ -1193,12 +1195,11 @@ class Run : public TaskHelpers
     };
     std::deque<Completion> completions_;
     std::map<size_t, ReplacingFile> parked_;
-    // Tasks offered by writers, for the idle_ workers waiting on itemsReady_;
+    // Tasks offered by writers, for the workers waiting on itemsReady_;
     // writing_: workers between taking an image and finishing it.
     std::deque<std::shared_ptr<HelperTask>> tasks_;
     // Tasks their owners will soon wait for, taken first, oldest first.
     std::deque<std::shared_ptr<HelperTask>> urgentTasks_;
-    size_t idle_ = 0;
     size_t writing_ = 0;
     bool workersDone_ = false;
     // The documents of the entries in the window, and those of entries done,

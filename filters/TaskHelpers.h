@@ -45,8 +45,11 @@ class TaskHelpers
 {
   public:
     virtual ~TaskHelpers() = default;
-    // Hands task to an idle helper; false when none is idle, and then the
-    // caller runs it itself.
+    // Hands task to the next helper that is idle, after the urgent tasks;
+    // false when it cannot be taken (a run that is stopping, or as many
+    // tasks waiting as there are jobs), and then the caller runs it itself.
+    // A task no helper has started by the time its owner needs it is the
+    // owner's to run or call off.
     virtual bool offer(std::shared_ptr<HelperTask> task) = 0;
     // Hands over a task its owner will soon wait for: it goes before the
     // tasks offered (after the urgent ones offered before it), and waits for
