@@ -76,8 +76,8 @@ class ConsoleReporter : public BatchReporter
 // address caches of every core the workers run on, and taking them again
 // faults them in one by one. Blocks up to 32 MiB (the most glibc allows)
 // come from the heaps rather than mappings of their own, and a heap keeps up
-// to 256 MiB free at its top. The stress file at 15 jobs went from 0.38 s
-// to 0.34 s (half its system time was such faults and flushes); one job
+// to 256 MiB free at its top. The stress file at 15 jobs went from 0.37 s
+// to 0.34 s (its system time from 1.05 s to 0.65 s); one job
 // keeps the allocator as it is, and its memory with it.
 void keepFreedMemory()
 {

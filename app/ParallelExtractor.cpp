@@ -404,8 +404,8 @@ class Run : public TaskHelpers
     // task at a time. It waits for one even when none is idle now: a chunk
     // of Flate data inflated ahead is then taken by the first worker to
     // finish its task, rather than left to its owner (the 8000 x 8000 image
-    // at 8 jobs: 0.30 s against 0.34 s), and the owner calls off what nobody
-    // started.
+    // at 8 jobs: 0.295 s against 0.316 s), and the owner calls off what
+    // nobody started.
     bool offer(std::shared_ptr<HelperTask> task) override
     {
         std::unique_lock<std::mutex> lock(mutex_);
