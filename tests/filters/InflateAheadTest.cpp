@@ -268,8 +268,11 @@ TEST(InflateAheadTest, GivesTheBytesZlibGives)
                              std::to_string(static_cast<int>(mode)));
                 ASSERT_EQ(got.size(), expected.size());
                 EXPECT_TRUE(got == expected);
-                // Data of blocks with their own codes is mostly the helpers'.
-                if ((mode == Mode::threads || mode == Mode::atOnce) && bytes == &raw && data.mostlyHelped) {
+                // Data of blocks with their own codes is mostly the helpers'
+                // when they run each task as it is offered. Helper threads
+                // may be slower than the reader, which then calls their
+                // chunks off, so how much they inflate depends on the load.
+                if (mode == Mode::atOnce && bytes == &raw && data.mostlyHelped) {
                     EXPECT_GT(helped, got.size() / 2);
                 }
             }
