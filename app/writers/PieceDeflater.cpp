@@ -31,8 +31,6 @@ constexpr double denseShare = 0.15;
 // zlib's sample must be this much smaller than libdeflate's for zlib to
 // compress dense data.
 constexpr double zlibGain = 0.97;
-// The end of a piece that zlib's matches in the next one may reach.
-constexpr size_t historyBytes = size_t(1) << 15;
 // zlib counts in 32-bit units; pieces are handed to it in parts below this.
 constexpr size_t zlibStep = size_t(1) << 30;
 
@@ -214,22 +212,34 @@ size_t deflateWith(PieceDeflater::Method method, bool first, std::span<const uin
     return produced == 0 ? 0 : at + produced;
 }
 
-} // namespace
-
-PieceDeflater::PieceDeflater(int level) : level_(std::clamp(level, 1, 12)) {}
-
-PieceDeflater::~PieceDeflater() = default;
-
-PieceDeflater::Method PieceDeflater::choose(const uint8_t *data, size_t size, size_t rowBytes)
+// Whether a piece of size bytes is sampled for its method; a smaller one is
+// compressed by every coder.
+bool sampled(size_t size)
 {
+    return std::max(size / sampleShare, minimumSample) < size;
+}
+
+// Whether pieces compressed with method (none: every coder) reach into the
+// piece before: only zlib's own matches do.
+bool reachesBack(const std::optional<PieceDeflater::Method> &method)
+{
+    return !method || method->coder == PieceDeflater::Coder::Zlib;
+}
+
+// The method for data that a sample of its rows favours (see
+// PieceDeflater::choose), its output in scratch.
+PieceDeflater::Method chooseMethod(int level, const uint8_t *data, size_t size, size_t rowBytes,
+                                   PieceDeflater::Buffer &scratchRoom)
+{
+    using Coder = PieceDeflater::Coder;
     const size_t wanted = std::max(size / sampleShare, minimumSample);
     const size_t rows = size / rowBytes;
     const size_t stripRows = std::clamp<size_t>((wanted / sampleStrips + rowBytes - 1) / rowBytes, 1, rows);
     const size_t stripSize = stripRows * rowBytes;
-    libdeflate_compressor *compressor = compressorFor(level_);
+    libdeflate_compressor *compressor = compressorFor(level);
     if (compressor == nullptr)
-        return {Coder::ZlibRuns, level_};
-    uint8_t *scratch = scratch_.reserve(roomFor(compressor, stripSize));
+        return {Coder::ZlibRuns, level};
+    uint8_t *scratch = scratchRoom.reserve(roomFor(compressor, stripSize));
     // Strip k is centred at (2k + 1) / 8 of the rows.
     auto strip = [&](size_t k) {
         const size_t centre = rows * (2 * k + 1) / (2 * sampleStrips);
@@ -239,11 +249,11 @@ PieceDeflater::Method PieceDeflater::choose(const uint8_t *data, size_t size, si
     size_t runs = 0;
     for (size_t k = 0; k < sampleStrips; ++k) {
         const size_t m =
-            libdeflate_deflate_compress(compressor, strip(k), stripSize, scratch, scratch_.size());
+            libdeflate_deflate_compress(compressor, strip(k), stripSize, scratch, scratchRoom.size());
         const size_t r =
-            deflateZlib(Coder::ZlibRuns, {}, strip(k), stripSize, true, scratch, scratch_.size());
+            deflateZlib(Coder::ZlibRuns, {}, strip(k), stripSize, true, scratch, scratchRoom.size());
         if (m == 0 || r == 0)
-            return {Coder::Libdeflate, level_};
+            return {Coder::Libdeflate, level};
         matches += m;
         runs += r;
     }
@@ -254,49 +264,103 @@ PieceDeflater::Method PieceDeflater::choose(const uint8_t *data, size_t size, si
     const bool dense =
         static_cast<double>(matches) < denseShare * static_cast<double>(stripSize * sampleStrips);
     if (!dense)
-        return {runs <= matches ? Coder::ZlibRuns : Coder::Libdeflate, level_};
+        return {runs <= matches ? Coder::ZlibRuns : Coder::Libdeflate, level};
     // Dense data: zlib's longer search for matches sometimes gains a tenth
     // and more (drawings repeated across the width), and costs little here.
     size_t zlib = 0;
     for (size_t k = 0; k < sampleStrips; ++k) {
-        const size_t z = deflateZlib(Coder::Zlib, {}, strip(k), stripSize, true, scratch, scratch_.size());
+        const size_t z = deflateZlib(Coder::Zlib, {}, strip(k), stripSize, true, scratch, scratchRoom.size());
         if (z == 0)
-            return {Coder::Libdeflate, denseLevelOf(level_)};
+            return {Coder::Libdeflate, denseLevelOf(level)};
         zlib += z;
     }
     if (static_cast<double>(zlib) < zlibGain * static_cast<double>(matches))
-        return {Coder::Zlib, level_};
-    return {Coder::Libdeflate, denseLevelOf(level_)};
+        return {Coder::Zlib, level};
+    return {Coder::Libdeflate, denseLevelOf(level)};
 }
 
-bool PieceDeflater::prepare(Piece &piece, const uint8_t *data, size_t size, size_t rowBytes, bool last)
+} // namespace
+
+PieceDeflater::PieceDeflater(int level) : level_(std::clamp(level, 1, 12)) {}
+
+PieceDeflater::~PieceDeflater() = default;
+
+PieceDeflater::Method PieceDeflater::choose(const uint8_t *data, size_t size, size_t rowBytes)
 {
-    if (failed_ || size == 0 || rowBytes == 0) {
+    return chooseMethod(level_, data, size, rowBytes, scratch_);
+}
+
+bool PieceDeflater::plan(Piece &piece, size_t size, size_t rowBytes, bool last)
+{
+    if (failed_ || choosing_ || size == 0 || rowBytes == 0) {
         failed_ = true;
         return false;
     }
     piece.level_ = level_;
     piece.first_ = !started_;
     piece.last_ = last;
-    if (std::max(size / sampleShare, minimumSample) >= size) {
+    piece.choosing_ = false;
+    piece.history_.clear();
+    piece.produced_ = 0;
+    if (!sampled(size)) {
         // Small: every coder on every row, the smallest kept.
         piece.method_.reset();
-    } else {
+    } else if (chosen_) {
         // The rows of one image are alike: the first piece's sample decides
         // for all of them, so that an image streamed in small pieces does not
         // pay for a sample of every piece.
-        if (!chosen_)
-            chosen_ = choose(data, size, rowBytes);
         piece.method_ = chosen_;
+    } else {
+        piece.method_.reset();
+        piece.choosing_ = choosing_ = true;
     }
-    // Only zlib's own matches reach into the piece before.
-    if (!piece.method_ || piece.method_->coder == Coder::Zlib)
-        piece.history_ = history_;
-    else
-        piece.history_.clear();
+    piece.needsHistory_ = !piece.choosing_ && !piece.first_ && reachesBack(piece.method_);
     started_ = true;
-    adler_ = libdeflate_adler32(adler_, data, size);
-    piece.adler_ = adler_;
+    return true;
+}
+
+bool PieceDeflater::adopt(Piece &piece)
+{
+    if (failed_ || !choosing_ || !piece.choosing_ || !piece.method_) {
+        failed_ = true;
+        return false;
+    }
+    chosen_ = piece.method_;
+    choosing_ = piece.choosing_ = false;
+    piece.needsHistory_ = !piece.first_ && reachesBack(piece.method_);
+    return true;
+}
+
+bool PieceDeflater::mayNeedHistory(size_t size) const
+{
+    return !sampled(size) || !chosen_ || reachesBack(chosen_);
+}
+
+std::span<const uint8_t> PieceDeflater::join(Piece &piece)
+{
+    if (failed_ || piece.produced_ == 0) {
+        failed_ = true;
+        return {};
+    }
+    adler_ = static_cast<uint32_t>(adler32_combine(adler_, piece.adler_, static_cast<z_off_t>(piece.size_)));
+    if (piece.last_) {
+        putU32(piece.out_.data() + piece.produced_, adler_);
+        piece.produced_ += adlerBytes;
+    }
+    return piece.bytes();
+}
+
+bool PieceDeflater::prepare(Piece &piece, const uint8_t *data, size_t size, size_t rowBytes, bool last)
+{
+    if (!plan(piece, size, rowBytes, last))
+        return false;
+    if (piece.choosing_) {
+        piece.choose(data, size, rowBytes);
+        if (!adopt(piece))
+            return false;
+    }
+    if (piece.needsHistory_)
+        piece.history_ = history_;
     if (!last) {
         const size_t kept = std::min(size, historyBytes);
         history_.assign(data + size - kept, data + size);
@@ -304,8 +368,24 @@ bool PieceDeflater::prepare(Piece &piece, const uint8_t *data, size_t size, size
     return true;
 }
 
+void PieceDeflater::Piece::choose(const uint8_t *data, size_t size, size_t rowBytes)
+{
+    method_ = chooseMethod(level_, data, size, rowBytes, scratch_);
+}
+
+void PieceDeflater::Piece::setHistory(std::span<const uint8_t> before)
+{
+    const size_t kept = std::min(before.size(), historyBytes);
+    history_.assign(before.end() - static_cast<std::ptrdiff_t>(kept), before.end());
+}
+
 bool PieceDeflater::Piece::run(const uint8_t *data, size_t size)
 {
+    produced_ = 0;
+    if (choosing_)
+        return false;
+    adler_ = libdeflate_adler32(1, data, size);
+    size_ = size;
     size_t produced = 0;
     if (!method_) {
         // A higher level costs next to nothing on small data.
@@ -321,10 +401,6 @@ bool PieceDeflater::Piece::run(const uint8_t *data, size_t size)
     } else {
         produced = deflateWith(*method_, first_, history_, data, size, last_, out_);
     }
-    if (produced != 0 && last_) {
-        putU32(out_.data() + produced, adler_);
-        produced += adlerBytes;
-    }
     produced_ = produced;
     return produced != 0;
 }
@@ -335,5 +411,5 @@ std::span<const uint8_t> PieceDeflater::compress(const uint8_t *data, size_t siz
         failed_ = true;
         return {};
     }
-    return own_.bytes();
+    return join(own_);
 }

@@ -43,15 +43,26 @@ class PieceDeflater
         int level; // of libdeflate
     };
 
-    // One piece of the stream, prepared in order by prepare() and then
+    // One piece of the stream, planned in order by plan() and then
     // compressed by run() on any thread: it holds all that its bytes
     // depend on, so they are the same whichever thread makes them and
     // whenever.
     class Piece
     {
       public:
-        // Compresses the size bytes at data that prepare() was given; false
-        // on failure.
+        // Whether the stream's method is still to be chosen, on this
+        // piece's sample: choose(), then adopt() before the next plan().
+        bool choosing() const { return choosing_; }
+        // Chooses the method from a sample of data (size bytes of whole rows
+        // of rowBytes), as PieceDeflater::choose() does.
+        void choose(const uint8_t *data, size_t size, size_t rowBytes);
+        // Whether run() reaches into the end of the piece before: its bytes
+        // go to setHistory() first.
+        bool needsHistory() const { return needsHistory_; }
+        // Keeps the end of before, the bytes of the piece before this one.
+        void setHistory(std::span<const uint8_t> before);
+        // Compresses the size bytes at data that plan() was given; false on
+        // failure.
         bool run(const uint8_t *data, size_t size);
         // The compressed bytes, after run().
         std::span<const uint8_t> bytes() const { return {out_.data(), produced_}; }
@@ -63,12 +74,18 @@ class PieceDeflater
         int level_ = 5;
         bool first_ = false;
         bool last_ = false;
-        uint32_t adler_ = 1;           // of the stream up to the end of this piece
+        bool choosing_ = false;
+        bool needsHistory_ = false;
+        uint32_t adler_ = 1;           // of this piece's bytes alone
+        size_t size_ = 0;              // of its bytes
         std::vector<uint8_t> history_; // the end of the piece before, for zlib's matches
         Buffer out_;
         Buffer scratch_;
         size_t produced_ = 0;
     };
+
+    // The most of the piece before that a piece's matches reach into.
+    static constexpr size_t historyBytes = size_t(1) << 15;
 
     // level: libdeflate's compression level, 1 to 12.
     explicit PieceDeflater(int level);
@@ -83,10 +100,24 @@ class PieceDeflater
     // after which the stream cannot go on.
     std::span<const uint8_t> compress(const uint8_t *data, size_t size, size_t rowBytes, bool last);
 
-    // The same in two steps: prepare() takes the pieces in order and sets
-    // piece up for data, which must stay unchanged until piece.run(data,
-    // size) is done. False on failure, after which the stream cannot go on.
-    bool prepare(Piece &piece, const uint8_t *data, size_t size, size_t rowBytes, bool last);
+    // The same in steps, for pieces whose bytes are made and compressed
+    // elsewhere: plan() takes the pieces in order, before their bytes are
+    // there, and sets piece up for size bytes of rows of rowBytes. The first
+    // piece that is sampled is left choosing() the method; it must be
+    // adopt()ed before the next piece is planned. Each piece then runs on
+    // any thread, and join() takes them back in order. False on failure,
+    // after which the stream cannot go on.
+    bool plan(Piece &piece, size_t size, size_t rowBytes, bool last);
+    // Takes the method that piece, which was choosing(), chose for the
+    // stream.
+    bool adopt(Piece &piece);
+    // Whether a piece of size bytes planned next might need the history of
+    // the one before.
+    bool mayNeedHistory(size_t size) const;
+    // Adds piece, which has run, to the stream's checksum, and ends the last
+    // piece with it: the bytes to write, valid while piece is; empty on
+    // failure.
+    std::span<const uint8_t> join(Piece &piece);
 
     // How data is best compressed, judged on a sample of its rows: the coder
     // that makes the sample smallest, and for libdeflate one level higher
@@ -95,10 +126,15 @@ class PieceDeflater
     Method choose(const uint8_t *data, size_t size, size_t rowBytes);
 
   private:
+    // plan() with data at hand: chooses, sets the history, keeps this
+    // piece's end for the next.
+    bool prepare(Piece &piece, const uint8_t *data, size_t size, size_t rowBytes, bool last);
+
     int level_;
     // The method the first sampled piece chose, kept for the stream's later
     // pieces.
     std::optional<Method> chosen_;
+    bool choosing_ = false;
     bool started_ = false;
     bool failed_ = false;
     uint32_t adler_ = 1;
@@ -106,6 +142,6 @@ class PieceDeflater
     Piece own_;
     // The sample's output.
     Buffer scratch_;
-    // The end of the last piece.
+    // The end of the last piece compress() was given.
     std::vector<uint8_t> history_;
 };

@@ -50,15 +50,64 @@ bool validDepth(int colourType, int depth)
 } // namespace
 
 // One piece of rows on its way through a helper: it owns all it reads and
-// writes, so it may finish after the encoder is gone.
+// writes, so it may finish after the encoder is gone. It filters its rows in
+// place and compresses them; the piece that chooses the stream's method
+// stops once it has chosen, and another job compresses its rows.
 struct PngEncoder::PieceJob : HelperTask {
+    // size bytes of rows of rowBytes, each behind a byte for its filter
+    // type; filtered once filtered is set.
     std::unique_ptr<uint8_t[]> rows;
     size_t size = 0;
+    bool filtered = false;
+    // The unfiltered row above them, empty above the image's first row.
+    std::vector<uint8_t> above;
+    // The end of the piece before, unfiltered: its filtered bytes are the
+    // history, when the coder reaches back.
+    RowRun before;
+    PngFilterChoice filter = PngFilterChoice::None;
+    size_t rowBytes = 0;
+    size_t bytesPerPixel = 1;
+    // Set before the job is offered: it only chooses the method.
+    bool choosing = false;
     PieceDeflater::Piece piece;
     bool ok = false;
     bool offered = false;
 
-    void execute() override { ok = piece.run(rows.get(), size); }
+    void execute() override
+    {
+        const size_t stride = rowBytes + 1;
+        if (!filtered) {
+            filterPngRows(filter, rows.get(), size / stride, above.empty() ? nullptr : above.data(), rowBytes,
+                          bytesPerPixel);
+            filtered = true;
+        }
+        if (choosing) {
+            piece.choose(rows.get(), size, stride);
+            ok = true;
+            return;
+        }
+        if (piece.needsHistory()) {
+            filterPngRows(filter, before.rows.data(), before.rows.size() / stride,
+                          before.above.empty() ? nullptr : before.above.data(), rowBytes, bytesPerPixel);
+            piece.setHistory(before.rows);
+        }
+        ok = piece.run(rows.get(), size);
+    }
+
+    // A job that compresses the rows this one, which has run, filtered.
+    std::shared_ptr<PieceJob> compressing()
+    {
+        auto next = std::make_shared<PieceJob>();
+        next->rows = std::move(rows);
+        next->size = size;
+        next->filtered = filtered;
+        next->before = std::move(before);
+        next->filter = filter;
+        next->rowBytes = rowBytes;
+        next->bytesPerPixel = bytesPerPixel;
+        next->piece = std::move(piece);
+        return next;
+    }
 };
 
 PngEncoder::PngEncoder(std::FILE *file, const PngCompression &compression, TaskHelpers *helpers)
@@ -112,8 +161,6 @@ bool PngEncoder::begin(const PngLayout &layout)
     height_ = layout.height;
     // Filtering only pays on whole-byte samples of continuous tone.
     filter_ = layout.colourType == 3 || layout.bitDepth < 8 ? PngFilterChoice::None : compression_.filter;
-    if (filter_ != PngFilterChoice::None)
-        previous_.assign(rowBytes_, 0);
 
     // A piece holds at least one row.
     const uint64_t filteredRow = rowBytes + 1;
@@ -122,6 +169,13 @@ bool PngEncoder::begin(const PngLayout &layout)
     const uint64_t piece =
         whole ? filteredTotal : std::max(filteredRow, compression_.pieceBytes / filteredRow * filteredRow);
     pieceCapacity_ = static_cast<size_t>(piece);
+    // An image of one piece has nothing to overlap with; with one task in
+    // flight, the encoder would wait for each piece as soon as it is given.
+    const int capacity = helpers_ != nullptr ? helpers_->capacity() : 0;
+    helped_ = capacity > 1 && piece < filteredTotal;
+    keep_ = helped_ ? static_cast<size_t>(capacity) - 1 : 0;
+    if (filter_ != PngFilterChoice::None && !helped_)
+        previous_.assign(rowBytes_, 0);
     pending_ = std::make_unique_for_overwrite<uint8_t[]>(pieceCapacity_);
 
     out_.bytes(signature, sizeof signature);
@@ -181,11 +235,16 @@ bool PngEncoder::writeRow(const uint8_t *row)
         failed_ = true;
         return false;
     }
-    filterPngRow(filter_, row, rowsDone_ == 0 ? nullptr : previous_.data(), rowBytes_, bytesPerPixel_,
-                 pending_.get() + pendingSize_);
+    uint8_t *slot = pending_.get() + pendingSize_;
+    if (helped_) {
+        slot[0] = static_cast<uint8_t>(PngFilter::None);
+        std::memcpy(slot + 1, row, rowBytes_);
+    } else {
+        filterPngRow(filter_, row, rowsDone_ == 0 ? nullptr : previous_.data(), rowBytes_, bytesPerPixel_, slot);
+        if (filter_ != PngFilterChoice::None)
+            std::memcpy(previous_.data(), row, rowBytes_);
+    }
     pendingSize_ += rowBytes_ + 1;
-    if (filter_ != PngFilterChoice::None)
-        std::memcpy(previous_.data(), row, rowBytes_);
     ++rowsDone_;
     return true;
 }
@@ -199,8 +258,7 @@ bool PngEncoder::writeData(std::span<const uint8_t> packed)
 
 bool PngEncoder::compressPiece(bool last)
 {
-    // An image of one piece has nothing to overlap with.
-    if (helpers_ != nullptr && helpers_->capacity() > 0 && !(last && inFlight_.empty()))
+    if (helped_)
         return offerPiece(last);
     const std::span<const uint8_t> packed =
         deflater_.compress(pending_.get(), pendingSize_, rowBytes_ + 1, last);
@@ -212,16 +270,47 @@ bool PngEncoder::compressPiece(bool last)
 
 bool PngEncoder::offerPiece(bool last)
 {
+    // This piece's method may be the one an earlier piece is choosing.
+    if (!settleChoice())
+        return false;
+    const size_t stride = rowBytes_ + 1;
     auto job = std::make_shared<PieceJob>();
     if (!sparePieces_.empty()) {
         job->piece = std::move(sparePieces_.back());
         sparePieces_.pop_back();
     }
-    job->rows = std::move(pending_);
-    job->size = pendingSize_;
-    pendingSize_ = 0;
-    if (!deflater_.prepare(job->piece, job->rows.get(), job->size, rowBytes_ + 1, last))
+    if (!deflater_.plan(job->piece, pendingSize_, stride, last))
         return false;
+    job->choosing = job->piece.choosing();
+    job->size = pendingSize_;
+    job->filter = filter_;
+    job->rowBytes = rowBytes_;
+    job->bytesPerPixel = bytesPerPixel_;
+    job->before = std::move(tail_);
+    tail_ = RowRun{};
+    job->above = std::move(previous_);
+    previous_.clear();
+    if (!last) {
+        // What the next piece needs of this one's unfiltered rows: the last
+        // row, and the end its history is filtered from.
+        const uint8_t *end = pending_.get() + pendingSize_;
+        if (filter_ != PngFilterChoice::None)
+            previous_.assign(end - rowBytes_, end);
+        const size_t next = std::min(pieceCapacity_, size_t(height_ - rowsDone_) * stride);
+        if (deflater_.mayNeedHistory(next)) {
+            const size_t rows = pendingSize_ / stride;
+            const size_t kept = std::min(pendingSize_, PieceDeflater::historyBytes);
+            const size_t tailRows = (kept + stride - 1) / stride;
+            const uint8_t *start = end - tailRows * stride;
+            tail_.rows.assign(start, end);
+            if (tailRows < rows)
+                tail_.above.assign(start - rowBytes_, start);
+            else
+                tail_.above = job->above;
+        }
+    }
+    job->rows = std::move(pending_);
+    pendingSize_ = 0;
     inFlight_.push_back(job);
     if (!last) {
         if (!spareRows_.empty()) {
@@ -233,8 +322,23 @@ bool PngEncoder::offerPiece(bool last)
     }
     // Each piece goes to the helpers as one its writer will wait for; one
     // they refuse (a run that is stopping) is offered again with the next,
-    // and compressed here when it is the oldest of too many.
-    return collect(last ? 0 : static_cast<size_t>(helpers_->capacity()) - 1);
+    // and filtered and compressed here when it is the oldest of too many.
+    return collect(last ? 0 : keep_);
+}
+
+bool PngEncoder::settleChoice()
+{
+    for (std::shared_ptr<PieceJob> &job : inFlight_) {
+        if (!job->choosing)
+            continue;
+        job->await();
+        if (!job->ok || !deflater_.adopt(job->piece))
+            return false;
+        // At most one piece chooses.
+        job = job->compressing();
+        return true;
+    }
+    return true;
 }
 
 bool PngEncoder::collect(size_t keep)
@@ -249,8 +353,16 @@ bool PngEncoder::collect(size_t keep)
             job->await();
         else if (!job->done())
             break;
+        if (job->choosing) {
+            // Its rows are still to be compressed, by a job of their own.
+            if (!settleChoice())
+                return false;
+            continue;
+        }
         inFlight_.pop_front();
-        if (!job->ok || !writeData(job->piece.bytes()))
+        const std::span<const uint8_t> packed =
+            job->ok ? deflater_.join(job->piece) : std::span<const uint8_t>();
+        if (packed.empty() || !writeData(packed))
             return false;
         // The job has run: no thread touches its buffers again.
         spareRows_.push_back(std::move(job->rows));

@@ -46,8 +46,9 @@ class PngEncoder
 {
   public:
     // Writes to file, which stays open and owned by the caller. With
-    // helpers, the pieces of an image of several pieces are compressed by
-    // idle helpers while the next rows come; the bytes are the same.
+    // helpers that take more than one task, the rows of an image of several
+    // pieces are filtered and compressed a piece at a time by idle helpers
+    // while the next rows come; the bytes are the same.
     explicit PngEncoder(std::FILE *file, const PngCompression &compression = PngCompression{},
                         TaskHelpers *helpers = nullptr);
     ~PngEncoder();
@@ -68,12 +69,23 @@ class PngEncoder
 
   private:
     struct PieceJob;
+    // Unfiltered rows at the end of a piece, one after another each behind
+    // a byte for its filter type, and the unfiltered row above them (empty
+    // above the image's first row): what the next piece's history is
+    // filtered from.
+    struct RowRun {
+        std::vector<uint8_t> above;
+        std::vector<uint8_t> rows;
+    };
 
     void chunk(const char type[4], const uint8_t *data, size_t size);
     bool compressPiece(bool last);
     bool writeData(std::span<const uint8_t> packed);
     // The pending rows as a piece for the helpers.
     bool offerPiece(bool last);
+    // Waits for the piece that chooses the stream's method, if one is in
+    // flight, and hands it on to be compressed.
+    bool settleChoice();
     // Writes the compressed pieces in order, waiting for the oldest while
     // more than keep are in flight.
     bool collect(size_t keep);
@@ -87,13 +99,23 @@ class PngEncoder
     PngFilterChoice filter_ = PngFilterChoice::None;
     uint32_t height_ = 0;
     uint32_t rowsDone_ = 0;
+    // The unfiltered row above the next row to filter: the last row given,
+    // or with helpers the row above the pending piece.
     std::vector<uint8_t> previous_;
-    // Filtered rows not yet compressed: pendingSize_ of pieceCapacity_ bytes.
+    // Rows not yet compressed: pendingSize_ of pieceCapacity_ bytes. They
+    // are filtered as they come, or with helpers left unfiltered, each
+    // behind a byte for its filter type, for the helper to filter.
     std::unique_ptr<uint8_t[]> pending_;
     size_t pieceCapacity_ = 0;
     size_t pendingSize_ = 0;
     PieceDeflater deflater_;
     TaskHelpers *helpers_ = nullptr;
+    // Whether the helpers filter and compress the pieces, and how many
+    // pieces may stay in flight when a new one is offered.
+    bool helped_ = false;
+    size_t keep_ = 0;
+    // The end of the piece last offered, for the next one's history.
+    RowRun tail_;
     // Pieces offered or compressed and not yet written, oldest first, and
     // the buffers of pieces written, for the next ones.
     std::deque<std::shared_ptr<PieceJob>> inFlight_;

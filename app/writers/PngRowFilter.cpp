@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -406,4 +407,28 @@ void filterPngRow(PngFilterChoice choice, const uint8_t *row, const uint8_t *pre
         break;
     }
     filterPngRow(filter, row, previous, size, bytesPerPixel, out);
+}
+
+void filterPngRows(PngFilterChoice choice, uint8_t *rows, size_t count, const uint8_t *above, size_t size,
+                   size_t bytesPerPixel)
+{
+    const size_t stride = size + 1;
+    if (choice == PngFilterChoice::None) {
+        for (size_t r = 0; r < count; ++r)
+            rows[r * stride] = static_cast<uint8_t>(PngFilter::None);
+        return;
+    }
+    // Each row is filtered from a copy, and that copy is kept as the row
+    // above the next once its own bytes are overwritten.
+    std::vector<uint8_t> copies(2 * size);
+    uint8_t *current = copies.data();
+    uint8_t *previous = current + size;
+    const uint8_t *up = above;
+    for (size_t r = 0; r < count; ++r) {
+        uint8_t *slot = rows + r * stride;
+        std::memcpy(current, slot + 1, size);
+        filterPngRow(choice, current, up, size, bytesPerPixel, slot);
+        std::swap(current, previous);
+        up = previous;
+    }
 }

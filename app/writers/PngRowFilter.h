@@ -24,3 +24,11 @@ PngFilter choosePngFilter(const uint8_t *row, const uint8_t *previous, size_t si
 // Filters row as choice says; out receives 1 + size bytes.
 void filterPngRow(PngFilterChoice choice, const uint8_t *row, const uint8_t *previous, size_t size,
                   size_t bytesPerPixel, uint8_t *out);
+
+// Filters count rows of size bytes in place, as choice says. The rows lie
+// 1 + size bytes apart from rows + 1 on; the byte before each receives its
+// filter type and the row's bytes their filtered values, so that rows then
+// holds the filtered rows one after the other. above: the unfiltered row
+// above the first, or null.
+void filterPngRows(PngFilterChoice choice, uint8_t *rows, size_t count, const uint8_t *above, size_t size,
+                   size_t bytesPerPixel);

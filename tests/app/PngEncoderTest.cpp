@@ -30,17 +30,22 @@ constexpr uint32_t width = 700;
 constexpr uint32_t height = 300;
 
 // RGB rows: noise (which libdeflate keeps in stored blocks), a smooth ramp,
-// or a ramp whose lower half turns to noise (so one piece holds blocks of
-// both kinds).
+// a ramp whose lower half turns to noise (so one piece holds blocks of both
+// kinds), or a drawing that repeats every three rows and along the width
+// (which zlib's own coder packs best, its matches reaching into the piece
+// before).
 std::vector<uint8_t> pixels(int kind)
 {
+    static const uint8_t glyph[] = {0, 0, 0, 255, 255, 0, 0, 255, 0, 255, 255, 255, 0};
     std::vector<uint8_t> rgb(size_t(width) * height * 3);
     std::mt19937 random(11);
     for (uint32_t y = 0; y < height; ++y)
         for (uint32_t x = 0; x < width * 3; ++x) {
             const bool noise = kind == 0 || (kind == 2 && y >= height / 2);
-            rgb[size_t(y) * width * 3 + x] =
-                noise ? static_cast<uint8_t>(random()) : static_cast<uint8_t>(x / 7 + y);
+            uint8_t v = noise ? static_cast<uint8_t>(random()) : static_cast<uint8_t>(x / 7 + y);
+            if (kind == 3)
+                v = glyph[(x / 7 + y % 3) % sizeof glyph];
+            rgb[size_t(y) * width * 3 + x] = v;
         }
     return rgb;
 }
@@ -133,23 +138,29 @@ TEST(PngEncoderTest, PiecesJoinIntoOneStream)
     }
 }
 
-// Pieces compressed by helpers, or by the encoder when no helper comes, make
-// the bytes the encoder makes alone.
+// Pieces filtered and compressed by helpers, or by the encoder when no
+// helper comes, make the bytes the encoder makes alone: each piece's first
+// row filtered against the last row of the piece before, the checksum joined
+// from the pieces', and zlib's matches reaching into the end of the piece
+// before (pieces of 7 rows are small and tried with every coder, as is the
+// last piece of 6 rows after pieces of 98; the drawing is sampled for zlib's
+// own coder).
 TEST(PngEncoderTest, HelpersMakeTheSameBytes)
 {
     using Mode = TestHelpers::Mode;
     const uint64_t rowSize = width * 3 + 1;
     TempDir dir;
-    for (int kind = 0; kind < 3; ++kind) {
+    for (int kind = 0; kind < 4; ++kind) {
         const std::vector<uint8_t> rgb = pixels(kind);
-        for (uint64_t piece : {rowSize * 7, uint64_t(200000), uint64_t(1) << 22}) {
+        for (uint64_t piece : {rowSize * 7, uint64_t(200000), rowSize * 98, uint64_t(1) << 22}) {
             PngCompression pieces;
             pieces.wholeImageLimit = 0;
             pieces.pieceBytes = piece;
             ASSERT_TRUE(encode(dir.file("alone.png"), rgb, pieces));
             const std::vector<uint8_t> alone = readBytes(dir.file("alone.png"));
+            EXPECT_EQ(decodeRgb(alone), rgb);
             for (Mode mode : {Mode::threads, Mode::never, Mode::refuse})
-                for (int capacity : {1, 4}) {
+                for (int capacity : {1, 2, 4}) {
                     SCOPED_TRACE("kind " + std::to_string(kind) + ", pieces of " + std::to_string(piece) +
                                  ", mode " + std::to_string(static_cast<int>(mode)) + ", capacity " +
                                  std::to_string(capacity));
