@@ -61,8 +61,8 @@ struct PngEncoder::PieceJob : HelperTask {
     bool filtered = false;
     // The unfiltered row above them, empty above the image's first row.
     std::vector<uint8_t> above;
-    // The end of the piece before, unfiltered: its filtered bytes are the
-    // history, when the coder reaches back.
+    // The end of the piece before: its filtered bytes are the history, when
+    // the coder reaches back.
     RowRun before;
     PngFilterChoice filter = PngFilterChoice::None;
     size_t rowBytes = 0;
@@ -87,8 +87,11 @@ struct PngEncoder::PieceJob : HelperTask {
             return;
         }
         if (piece.needsHistory()) {
-            filterPngRows(filter, before.rows.data(), before.rows.size() / stride,
-                          before.above.empty() ? nullptr : before.above.data(), rowBytes, bytesPerPixel);
+            if (!before.filtered) {
+                filterPngRows(filter, before.rows.data(), before.rows.size() / stride,
+                              before.above.empty() ? nullptr : before.above.data(), rowBytes, bytesPerPixel);
+                before.filtered = true;
+            }
             piece.setHistory(before.rows);
         }
         ok = piece.run(rows.get(), size);
@@ -174,7 +177,8 @@ bool PngEncoder::begin(const PngLayout &layout)
     const int capacity = helpers_ != nullptr ? helpers_->capacity() : 0;
     helped_ = capacity > 1 && piece < filteredTotal;
     keep_ = helped_ ? static_cast<size_t>(capacity) - 1 : 0;
-    if (filter_ != PngFilterChoice::None && !helped_)
+    pendingRaw_ = helped_;
+    if (filter_ != PngFilterChoice::None)
         previous_.assign(rowBytes_, 0);
     pending_ = std::make_unique_for_overwrite<uint8_t[]>(pieceCapacity_);
 
@@ -236,11 +240,12 @@ bool PngEncoder::writeRow(const uint8_t *row)
         return false;
     }
     uint8_t *slot = pending_.get() + pendingSize_;
-    if (helped_) {
+    if (pendingRaw_) {
         slot[0] = static_cast<uint8_t>(PngFilter::None);
         std::memcpy(slot + 1, row, rowBytes_);
     } else {
-        filterPngRow(filter_, row, rowsDone_ == 0 ? nullptr : previous_.data(), rowBytes_, bytesPerPixel_, slot);
+        filterPngRow(filter_, row, rowsDone_ == 0 ? nullptr : previous_.data(), rowBytes_, bytesPerPixel_,
+                     slot);
         if (filter_ != PngFilterChoice::None)
             std::memcpy(previous_.data(), row, rowBytes_);
     }
@@ -274,6 +279,7 @@ bool PngEncoder::offerPiece(bool last)
     if (!settleChoice())
         return false;
     const size_t stride = rowBytes_ + 1;
+    const size_t rows = pendingSize_ / stride;
     auto job = std::make_shared<PieceJob>();
     if (!sparePieces_.empty()) {
         job->piece = std::move(sparePieces_.back());
@@ -283,23 +289,27 @@ bool PngEncoder::offerPiece(bool last)
         return false;
     job->choosing = job->piece.choosing();
     job->size = pendingSize_;
+    job->filtered = !pendingRaw_;
     job->filter = filter_;
     job->rowBytes = rowBytes_;
     job->bytesPerPixel = bytesPerPixel_;
     job->before = std::move(tail_);
     tail_ = RowRun{};
-    job->above = std::move(previous_);
-    previous_.clear();
-    if (!last) {
-        // What the next piece needs of this one's unfiltered rows: the last
-        // row, and the end its history is filtered from.
-        const uint8_t *end = pending_.get() + pendingSize_;
-        if (filter_ != PngFilterChoice::None)
-            previous_.assign(end - rowBytes_, end);
-        const size_t next = std::min(pieceCapacity_, size_t(height_ - rowsDone_) * stride);
-        if (deflater_.mayNeedHistory(next)) {
-            const size_t rows = pendingSize_ / stride;
-            const size_t kept = std::min(pendingSize_, PieceDeflater::historyBytes);
+    const bool firstPiece = rowsDone_ == rows;
+    if (pendingRaw_ && !firstPiece)
+        job->above = previous_;
+    const uint8_t *end = pending_.get() + pendingSize_;
+    // What the next piece needs of this one: the last unfiltered row, and
+    // the end its history comes from.
+    if (pendingRaw_ && filter_ != PngFilterChoice::None)
+        std::memcpy(previous_.data(), end - rowBytes_, rowBytes_);
+    const size_t next = std::min(pieceCapacity_, size_t(height_ - rowsDone_) * stride);
+    if (!last && deflater_.mayNeedHistory(next)) {
+        const size_t kept = std::min(pendingSize_, PieceDeflater::historyBytes);
+        tail_.filtered = !pendingRaw_;
+        if (tail_.filtered) {
+            tail_.rows.assign(end - kept, end);
+        } else {
             const size_t tailRows = (kept + stride - 1) / stride;
             const uint8_t *start = end - tailRows * stride;
             tail_.rows.assign(start, end);
@@ -312,6 +322,9 @@ bool PngEncoder::offerPiece(bool last)
     job->rows = std::move(pending_);
     pendingSize_ = 0;
     inFlight_.push_back(job);
+    const bool idle = helpers_->offer(job);
+    job->offered = idle;
+    behind_ = false;
     if (!last) {
         if (!spareRows_.empty()) {
             pending_ = std::move(spareRows_.back());
@@ -320,10 +333,16 @@ bool PngEncoder::offerPiece(bool last)
             pending_ = std::make_unique_for_overwrite<uint8_t[]>(pieceCapacity_);
         }
     }
-    // Each piece goes to the helpers as one its writer will wait for; one
-    // they refuse (a run that is stopping) is offered again with the next,
-    // and filtered and compressed here when it is the oldest of too many.
-    return collect(last ? 0 : keep_);
+    // With no helper free, the piece is offered again while the next rows
+    // come, and filtered and compressed here when it is the oldest of too
+    // many.
+    if (!collect(last ? 0 : keep_))
+        return false;
+    // The helpers filter the next piece's rows too while one of them is
+    // idle or they keep up with the pieces; while they fall behind, the
+    // rows are filtered as they come, as they are without helpers.
+    pendingRaw_ = idle || !behind_;
+    return true;
 }
 
 bool PngEncoder::settleChoice()
@@ -349,9 +368,10 @@ bool PngEncoder::collect(size_t keep)
     }
     while (!inFlight_.empty()) {
         const std::shared_ptr<PieceJob> job = inFlight_.front();
-        if (inFlight_.size() > keep)
+        if (inFlight_.size() > keep) {
+            behind_ = behind_ || !job->done();
             job->await();
-        else if (!job->done())
+        } else if (!job->done())
             break;
         if (job->choosing) {
             // Its rows are still to be compressed, by a job of their own.

@@ -69,11 +69,12 @@ class PngEncoder
 
   private:
     struct PieceJob;
-    // Unfiltered rows at the end of a piece, one after another each behind
-    // a byte for its filter type, and the unfiltered row above them (empty
-    // above the image's first row): what the next piece's history is
-    // filtered from.
+    // The end of a piece, for the next piece's history: its filtered bytes,
+    // or its last unfiltered rows, one after another each behind a byte for
+    // its filter type, with the unfiltered row above them (empty above the
+    // image's first row), to be filtered by the next piece's helper.
     struct RowRun {
+        bool filtered = false;
         std::vector<uint8_t> above;
         std::vector<uint8_t> rows;
     };
@@ -100,12 +101,16 @@ class PngEncoder
     uint32_t height_ = 0;
     uint32_t rowsDone_ = 0;
     // The unfiltered row above the next row to filter: the last row given,
-    // or with helpers the row above the pending piece.
+    // or while the pending rows are left to a helper the row above them.
     std::vector<uint8_t> previous_;
     // Rows not yet compressed: pendingSize_ of pieceCapacity_ bytes. They
-    // are filtered as they come, or with helpers left unfiltered, each
-    // behind a byte for its filter type, for the helper to filter.
+    // are filtered as they come, or, while helpers are idle, left
+    // unfiltered, each behind a byte for its filter type, for the helper
+    // that compresses them to filter.
     std::unique_ptr<uint8_t[]> pending_;
+    bool pendingRaw_ = false;
+    // Whether the last piece offered found the oldest in flight not done.
+    bool behind_ = false;
     size_t pieceCapacity_ = 0;
     size_t pendingSize_ = 0;
     PieceDeflater deflater_;

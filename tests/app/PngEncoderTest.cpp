@@ -138,8 +138,30 @@ TEST(PngEncoderTest, PiecesJoinIntoOneStream)
     }
 }
 
+// Helper threads that are idle for every other task offered and otherwise
+// take only the tasks handed over as urgent, so that an image's pieces are
+// filtered now by the encoder, now by the helpers.
+class SometimesIdle : public TaskHelpers
+{
+  public:
+    SometimesIdle() : threads_(TestHelpers::Mode::threads, 4) {}
+    bool offer(std::shared_ptr<HelperTask> task) override
+    {
+        return (idle_ = !idle_) && threads_.offer(std::move(task));
+    }
+    bool offerUrgent(std::shared_ptr<HelperTask> task) override
+    {
+        return threads_.offerUrgent(std::move(task));
+    }
+    int capacity() const override { return threads_.capacity(); }
+
+  private:
+    TestHelpers threads_;
+    bool idle_ = false;
+};
+
 // Pieces filtered and compressed by helpers, or by the encoder when no
-// helper comes, make the bytes the encoder makes alone: each piece's first
+// helper comes or none is idle, make the bytes the encoder makes alone: each piece's first
 // row filtered against the last row of the piece before, the checksum joined
 // from the pieces', and zlib's matches reaching into the end of the piece
 // before (pieces of 7 rows are small and tried with every coder, as is the
@@ -168,6 +190,10 @@ TEST(PngEncoderTest, HelpersMakeTheSameBytes)
                     ASSERT_TRUE(encode(dir.file("helped.png"), rgb, pieces, &helpers));
                     EXPECT_EQ(readBytes(dir.file("helped.png")), alone);
                 }
+            SometimesIdle sometimes;
+            ASSERT_TRUE(encode(dir.file("helped.png"), rgb, pieces, &sometimes));
+            EXPECT_EQ(readBytes(dir.file("helped.png")), alone)
+                << "kind " << kind << ", pieces of " << piece << ", helpers sometimes idle";
         }
     }
 }
