@@ -31,9 +31,11 @@ constexpr uint32_t height = 300;
 
 // RGB rows: noise (which libdeflate keeps in stored blocks), a smooth ramp,
 // a ramp whose lower half turns to noise (so one piece holds blocks of both
-// kinds), or a drawing that repeats every three rows and along the width
+// kinds), a drawing that repeats every three rows and along the width
 // (which zlib's own coder packs best, its matches reaching into the piece
-// before).
+// before), or seven rows over and over, each of noise a little off the one
+// above (filtered against the row above, their only matches are seven rows
+// back: in pieces of seven rows, in the first row of the piece before).
 std::vector<uint8_t> pixels(int kind)
 {
     static const uint8_t glyph[] = {0, 0, 0, 255, 255, 0, 0, 255, 0, 255, 255, 255, 0};
@@ -41,10 +43,13 @@ std::vector<uint8_t> pixels(int kind)
     std::mt19937 random(11);
     for (uint32_t y = 0; y < height; ++y)
         for (uint32_t x = 0; x < width * 3; ++x) {
-            const bool noise = kind == 0 || (kind == 2 && y >= height / 2);
+            const bool noise = kind == 0 || (kind == 2 && y >= height / 2) || (kind == 4 && y == 0);
             uint8_t v = noise ? static_cast<uint8_t>(random()) : static_cast<uint8_t>(x / 7 + y);
             if (kind == 3)
                 v = glyph[(x / 7 + y % 3) % sizeof glyph];
+            if (kind == 4 && y > 0)
+                v = y < 7 ? static_cast<uint8_t>(rgb[size_t(y - 1) * width * 3 + x] + random() % 5 - 2)
+                          : rgb[size_t(y - 7) * width * 3 + x];
             rgb[size_t(y) * width * 3 + x] = v;
         }
     return rgb;
@@ -172,7 +177,7 @@ TEST(PngEncoderTest, HelpersMakeTheSameBytes)
     using Mode = TestHelpers::Mode;
     const uint64_t rowSize = width * 3 + 1;
     TempDir dir;
-    for (int kind = 0; kind < 4; ++kind) {
+    for (int kind = 0; kind < 5; ++kind) {
         const std::vector<uint8_t> rgb = pixels(kind);
         for (uint64_t piece : {rowSize * 7, uint64_t(200000), rowSize * 98, uint64_t(1) << 22}) {
             PngCompression pieces;
