@@ -104,9 +104,9 @@ class PngEncoder
     // or while the pending rows are left to a helper the row above them.
     std::vector<uint8_t> previous_;
     // Rows not yet compressed: pendingSize_ of pieceCapacity_ bytes. They
-    // are filtered as they come, or, while helpers are idle, left
-    // unfiltered, each behind a byte for its filter type, for the helper
-    // that compresses them to filter.
+    // are filtered as they come, or, while the helpers have time for it
+    // (pendingRaw_), left unfiltered, each behind a byte for its filter
+    // type, for the helper that compresses them to filter.
     std::unique_ptr<uint8_t[]> pending_;
     bool pendingRaw_ = false;
     // Whether the last piece offered found the oldest in flight not done.
