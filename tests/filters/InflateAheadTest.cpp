@@ -389,6 +389,28 @@ TEST(InflateAheadTest, FinderRecognisesEveryDynamicBlock)
     }
 }
 
+// The search's quick tests drop no position the header check takes: at
+// every bit of the start of data of every kind (noise among them, whose
+// random bits pass the first tests often), it finds the first position in a
+// window that a check of each position in turn finds.
+TEST(InflateAheadTest, FinderTakesTheFirstPositionTheHeaderCheckTakes)
+{
+    constexpr uint64_t window = 512;
+    for (const DataCase &data : dataCases()) {
+        const Bytes raw = deflateRaw(data.make(), data.how);
+        SCOPED_TRACE(data.name);
+        const uint64_t end = std::min<uint64_t>(raw.size() * 8, 16384 * 8);
+        for (uint64_t from = 0; from < end; from += window) {
+            std::optional<uint64_t> first;
+            for (uint64_t bit = from; bit < from + window && !first; ++bit) {
+                if (isDynamicBlockHeader(raw.data(), raw.size(), bit))
+                    first = bit;
+            }
+            ASSERT_EQ(findDynamicBlock(raw.data(), raw.size(), from, from + window), first) << from;
+        }
+    }
+}
+
 // From block boundaries of data of every kind, whole and damaged, with the
 // input in one span or split in two at a byte anywhere: what the marked
 // inflation gives is zlib's behind either made-up history, and on whole data
