@@ -429,6 +429,20 @@ class Run : public TaskHelpers
     // A writer keeps a piece in flight for each worker; with one job, none.
     int capacity() const override { return request_.jobs > 1 ? request_.jobs : 0; }
 
+    bool runWaiting() override
+    {
+        std::shared_ptr<HelperTask> task;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            if (urgentTasks_.empty())
+                return false;
+            task = std::move(urgentTasks_.front());
+            urgentTasks_.pop_front();
+        }
+        task->runOnce();
+        return true;
+    }
+
   private:
     // What became of a worker's image once its conversion was reported: its
     // written file, to be completed, or the image is finished, failed when

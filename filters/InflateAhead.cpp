@@ -422,7 +422,7 @@ bool InflateAhead::startChain()
             ahead_.pop_front();
             continue;
         }
-        next.task->await();
+        helpers_.await(*next.task);
         ChunkTask &task = *next.task;
         if (task.usable && task.startBit > position_)
             return false;
@@ -554,7 +554,7 @@ size_t InflateAhead::read(unsigned char *out, size_t count)
             ChunkTask &segment = *chain_.front();
             if (segmentRead_ == 0) {
                 if (segment.body != nullptr)
-                    segment.body->await();
+                    helpers_.await(*segment.body);
                 segment.dropSecond();
             }
             const size_t n = std::min(count - done, segment.length - segmentRead_);

@@ -44,3 +44,12 @@ bool HelperTask::callOff()
     done_.notify_all();
     return true;
 }
+
+void TaskHelpers::await(HelperTask &task)
+{
+    if (task.runOnce())
+        return;
+    while (!task.done() && runWaiting()) {
+    }
+    task.await();
+}

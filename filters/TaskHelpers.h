@@ -58,4 +58,12 @@ class TaskHelpers
     virtual bool offerUrgent(std::shared_ptr<HelperTask> task) = 0;
     // How many tasks one owner may have offered and not yet collected.
     virtual int capacity() const = 0;
+    // Runs here the oldest urgent task no helper has taken; false when there
+    // is none.
+    virtual bool runWaiting() { return false; }
+    // Returns once task has run. While a helper runs it, the owner runs the
+    // urgent tasks waiting for a helper, rather than sit idle while every
+    // helper is busy; such tasks are short (a PNG piece, a history
+    // fill-in) and none of them waits for another.
+    void await(HelperTask &task);
 };

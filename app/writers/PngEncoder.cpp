@@ -322,8 +322,7 @@ bool PngEncoder::offerPiece(bool last)
     job->rows = std::move(pending_);
     pendingSize_ = 0;
     inFlight_.push_back(job);
-    const bool idle = helpers_->offer(job);
-    job->offered = idle;
+    job->offered = helpers_->offer(job);
     behind_ = false;
     if (!last) {
         if (!spareRows_.empty()) {
@@ -338,10 +337,10 @@ bool PngEncoder::offerPiece(bool last)
     // many.
     if (!collect(last ? 0 : keep_))
         return false;
-    // The helpers filter the next piece's rows too while one of them is
-    // idle or they keep up with the pieces; while they fall behind, the
-    // rows are filtered as they come, as they are without helpers.
-    pendingRaw_ = idle || !behind_;
+    // The helpers filter the next piece's rows too while they keep up with
+    // the pieces; while they fall behind, the rows are filtered as they
+    // come, as they are without helpers.
+    pendingRaw_ = !behind_;
     return true;
 }
 
@@ -350,7 +349,7 @@ bool PngEncoder::settleChoice()
     for (std::shared_ptr<PieceJob> &job : inFlight_) {
         if (!job->choosing)
             continue;
-        job->await();
+        helpers_->await(*job);
         if (!job->ok || !deflater_.adopt(job->piece))
             return false;
         // At most one piece chooses.
@@ -370,7 +369,7 @@ bool PngEncoder::collect(size_t keep)
         const std::shared_ptr<PieceJob> job = inFlight_.front();
         if (inFlight_.size() > keep) {
             behind_ = behind_ || !job->done();
-            job->await();
+            helpers_->await(*job);
         } else if (!job->done())
             break;
         if (job->choosing) {

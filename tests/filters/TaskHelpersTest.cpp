@@ -86,4 +86,79 @@ TEST(TaskHelpersTest, ATaskThatThrowsStillEnds)
     EXPECT_TRUE(task.done());
 }
 
+// A task that runs until it is let go.
+class HeldTask : public HelperTask
+{
+  public:
+    std::atomic<bool> started{false};
+    std::atomic<bool> release{false};
+
+  protected:
+    void execute() override
+    {
+        started = true;
+        while (!release)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+};
+
+// Helpers that only hold waiting tasks, for the owner to run.
+class WaitingTasks : public TaskHelpers
+{
+  public:
+    std::vector<std::shared_ptr<HelperTask>> waiting;
+    bool offer(std::shared_ptr<HelperTask> task) override
+    {
+        waiting.push_back(std::move(task));
+        return true;
+    }
+    bool offerUrgent(std::shared_ptr<HelperTask> task) override { return offer(std::move(task)); }
+    int capacity() const override { return 2; }
+    bool runWaiting() override
+    {
+        if (waiting.empty())
+            return false;
+        std::shared_ptr<HelperTask> task = std::move(waiting.front());
+        waiting.erase(waiting.begin());
+        task->runOnce();
+        return true;
+    }
+};
+
+// An owner whose task another thread is running runs the waiting tasks
+// meanwhile, and its wait ends only once its own task has run; a task
+// nobody has started it runs itself, without taking waiting ones.
+TEST(TaskHelpersTest, AnOwnerRunsWaitingTasksWhileItsOwnRunsElsewhere)
+{
+    WaitingTasks helpers;
+    HeldTask held;
+    std::thread helper([&held] { held.runOnce(); });
+    while (!held.started)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    auto first = std::make_shared<CountingTask>();
+    auto second = std::make_shared<CountingTask>();
+    helpers.offer(first);
+    helpers.offer(second);
+    // Let go once the owner has run both, or after a while, so that an owner
+    // that does not run them fails the test rather than hangs it.
+    std::thread releaser([&held, &second] {
+        for (int waited = 0; second->runs == 0 && waited < 5000; ++waited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        held.release = true;
+    });
+    helpers.await(held);
+    EXPECT_TRUE(held.done());
+    EXPECT_EQ(first->runs, 1);
+    EXPECT_EQ(second->runs, 1);
+    helper.join();
+    releaser.join();
+
+    CountingTask own;
+    auto other = std::make_shared<CountingTask>();
+    helpers.offer(other);
+    helpers.await(own);
+    EXPECT_EQ(own.runs, 1);
+    EXPECT_EQ(other->runs, 0);
+}
+
 } // namespace
