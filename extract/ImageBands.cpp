@@ -1,5 +1,7 @@
 #include "extract/ImageBands.h"
 
+#include "filters/TaskHelpers.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -18,14 +20,26 @@ std::unique_ptr<ImageBands> ImageBands::open(pdfImage &image, size_t bandBytes, 
         return nullptr;
     // A large bitmap whose data fills only a small part of its grid is
     // refused by the whole conversion. Whether the data holds enough is read
-    // ahead, without keeping it, unless the data gives its whole grid.
+    // ahead, unless the data gives its whole grid. With one job it is read
+    // from a second decoding and dropped, so that memory stays at a band;
+    // with helpers it is kept and handed out first, so that the data's start
+    // is not decoded twice before the helpers can share the rest.
     const bool wholeGrid = source->info().width > 0;
     if (converter->pixelBytes() > sparseBitmapBytes) {
         const uint64_t least = converter->sourceBytes() / sparseDataFactor;
-        size_t again = 0;
-        std::unique_ptr<ByteSource> ahead = wholeGrid ? nullptr : image.openSamples(again, helpers);
-        if (limit < least || (!wholeGrid && (ahead == nullptr || !holdsAtLeast(*ahead, least))))
+        if (limit < least)
             return nullptr;
+        if (!wholeGrid && helpers != nullptr && helpers->capacity() > 0) {
+            std::optional<std::vector<unsigned char>> front = readAtLeast(*source, least);
+            if (!front)
+                return nullptr;
+            source = std::make_unique<PrefixedSource>(std::move(*front), std::move(source));
+        } else if (!wholeGrid) {
+            size_t again = 0;
+            std::unique_ptr<ByteSource> ahead = image.openSamples(again, helpers);
+            if (ahead == nullptr || !holdsAtLeast(*ahead, least))
+                return nullptr;
+        }
     }
     const uint64_t readable = std::min<uint64_t>(limit, converter->sourceBytes());
     std::unique_ptr<ImageBands> bands(

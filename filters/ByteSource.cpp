@@ -15,6 +15,38 @@ bool holdsAtLeast(ByteSource &source, uint64_t count)
     return true;
 }
 
+std::optional<std::vector<unsigned char>> readAtLeast(ByteSource &source, uint64_t count)
+{
+    std::vector<unsigned char> bytes;
+    uint64_t got = 0;
+    while (got < count) {
+        // Grown as the data holds out, rather than sized from count at once.
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(count - got, uint64_t(1) << 20));
+        bytes.resize(static_cast<size_t>(got) + want);
+        if (source.read(bytes.data() + got, want) != want)
+            return std::nullopt;
+        got += want;
+    }
+    return bytes;
+}
+
+size_t PrefixedSource::read(unsigned char *out, size_t count)
+{
+    size_t done = 0;
+    if (at_ < front_.size()) {
+        done = std::min(count, front_.size() - at_);
+        std::memcpy(out, front_.data() + at_, done);
+        at_ += done;
+        if (at_ == front_.size()) {
+            std::vector<unsigned char>().swap(front_);
+            at_ = 0;
+        }
+    }
+    if (done < count)
+        done += rest_->read(out + done, count - done);
+    return done;
+}
+
 size_t MemorySource::read(unsigned char *out, size_t count)
 {
     const size_t n = std::min(count, bytes_.size() - at_);

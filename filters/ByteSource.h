@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <istream>
+#include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -34,6 +36,30 @@ class ByteSource
 
 // Reads and drops count bytes of source; false when it holds fewer.
 bool holdsAtLeast(ByteSource &source, uint64_t count);
+
+// Source's bytes, of which the first have been read already and are kept in
+// front: they are handed out first, and freed once they have all been.
+class PrefixedSource : public ByteSource
+{
+  public:
+    PrefixedSource(std::vector<unsigned char> front, std::unique_ptr<ByteSource> rest)
+        : front_(std::move(front)), rest_(std::move(rest))
+    {
+    }
+    size_t read(unsigned char *out, size_t count) override;
+    // The rest has read on past the front without failing there, so until
+    // the front is handed out the data has not failed.
+    bool failed() const override { return at_ >= front_.size() && rest_->failed(); }
+    DecodeInfo info() const override { return rest_->info(); }
+
+  private:
+    std::vector<unsigned char> front_;
+    size_t at_ = 0;
+    std::unique_ptr<ByteSource> rest_;
+};
+
+// Reads count bytes of source into a buffer; nothing when it holds fewer.
+std::optional<std::vector<unsigned char>> readAtLeast(ByteSource &source, uint64_t count);
 
 class MemorySource : public ByteSource
 {

@@ -6,6 +6,7 @@
 #include "support/FixtureEncoding.h"
 #include "support/PdfBuilder.h"
 #include "support/TempDir.h"
+#include "support/TestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -194,6 +195,32 @@ TEST(ImageBandsTest, WhatBandsCannotGiveIsConvertedWhole)
         ASSERT_NE(doc.image(), nullptr);
         EXPECT_EQ(ImageBands::open(*doc.image()), nullptr);
         EXPECT_EQ(imageToBitmap(*doc.image(), 1.0, nullptr) != nullptr, c.converts);
+    }
+}
+
+// A large grid is taken only where its data holds a sixteenth of it, as the
+// whole conversion takes it: with one job the data's start is read by a
+// second decoding, with helpers it is kept and handed out first, and the
+// bands give the whole conversion's rows either way.
+TEST(ImageBandsTest, LargeGridsNeedASixteenthOfTheirData)
+{
+    const uint64_t least = uint64_t(2400) * 2400 * 3 / sparseDataFactor;
+    const std::string dictionary =
+        "/Width 2400 /Height 2400 /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode";
+    TestHelpers helpers(TestHelpers::Mode::threads, 4);
+    for (const uint64_t bytes : {least - 1, least, 3 * least + 5}) {
+        OneImage doc(dictionary, deflateBytes(samples(static_cast<size_t>(bytes), 15)));
+        ASSERT_NE(doc.image(), nullptr);
+        std::unique_ptr<Bitmap> whole = imageToBitmap(*doc.image(), 1.0, nullptr);
+        EXPECT_EQ(whole != nullptr, bytes >= least);
+        for (TaskHelpers *help :
+             {static_cast<TaskHelpers *>(nullptr), static_cast<TaskHelpers *>(&helpers)}) {
+            SCOPED_TRACE(std::to_string(bytes) + (help != nullptr ? " with helpers" : " alone"));
+            std::unique_ptr<ImageBands> bands = ImageBands::open(*doc.image(), 1 << 20, help);
+            ASSERT_EQ(bands != nullptr, whole != nullptr);
+            if (bands != nullptr)
+                expectBandsGiveTheBitmap(*bands, *whole);
+        }
     }
 }
 
