@@ -1,9 +1,14 @@
 #include "app/writers/FileSink.h"
 
+#include <fcntl.h>
+
 namespace
 {
 constexpr size_t bufferSize = 1 << 16;
-}
+// A large file is handed to the disk as it is written, this much at a time,
+// so that the flush before its rename waits for its last part only.
+constexpr uint64_t writebackBytes = uint64_t(8) << 20;
+} // namespace
 
 FileSink::FileSink(std::FILE *file) : file_(file)
 {
@@ -24,10 +29,30 @@ void FileSink::bytes(const void *data, size_t size)
         if (size >= bufferSize) {
             if (ok_ && std::fwrite(p, 1, size, file_) != size)
                 ok_ = false;
-            return;
+        } else {
+            buffer_.insert(buffer_.end(), p, p + size);
         }
+        if (written_ - writtenBack_ >= writebackBytes)
+            startWriteback();
+        return;
     }
     buffer_.insert(buffer_.end(), p, p + size);
+}
+
+void FileSink::startWriteback()
+{
+    if (!ok_ || std::fflush(file_) != 0) {
+        ok_ = false;
+        return;
+    }
+    const off_t end = ftello(file_);
+    if (end < 0)
+        return;
+    // Only a start: it fails quietly where the file is no regular file, and
+    // the flush before the rename is what makes the file durable.
+    if (end > writtenBack_)
+        ::sync_file_range(fileno(file_), writtenBack_, end - writtenBack_, SYNC_FILE_RANGE_WRITE);
+    writtenBack_ = end;
 }
 
 void FileSink::zeros(size_t count)

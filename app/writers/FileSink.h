@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <sys/types.h>
 #include <vector>
 
 class FileSink
@@ -33,8 +34,12 @@ class FileSink
     bool ok() const { return ok_; }
 
   private:
+    // Starts the disk's writing of what the file holds past writtenBack_.
+    void startWriteback();
+
     std::FILE *file_;
     std::vector<uint8_t> buffer_;
     uint64_t written_ = 0;
+    off_t writtenBack_ = 0;
     bool ok_ = true;
 };
