@@ -658,6 +658,12 @@ TEST(ImageSaverTest, HandedOverFilesTakeTheirNamesWhenCompleted)
     ASSERT_EQ(finisher.files.size(), 2U);
     EXPECT_FALSE(std::filesystem::exists(first));
     EXPECT_EQ(readFile(second), "old contents");
+    // Where the file system has files without names, the files waiting for
+    // theirs are not seen in the folder at all.
+    if (const int probe = ::open(dir.path().c_str(), O_TMPFILE | O_RDWR, 0600); probe >= 0) {
+        ::close(probe);
+        EXPECT_EQ(listing(dir.path()), std::vector<std::string>{"second.bmp"});
+    }
 
     EXPECT_TRUE(finisher.files[0].complete());
     EXPECT_EQ(readFile(first).substr(0, 2), "BM");

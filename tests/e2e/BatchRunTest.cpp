@@ -644,6 +644,13 @@ TEST(BatchRun, WindowsComeFromTheLoadedLibrary)
     }
 }
 
+// A shell command listing the files process pid has open that have no name
+// (made without one, or removed), one a line.
+std::string unnamedFiles(const std::string &pid)
+{
+    return "ls -l /proc/" + pid + "/fd 2>/dev/null | grep '(deleted)'";
+}
+
 TEST(BatchRun, AnInterruptedRunLeavesNoTemporaryFile)
 {
     TempDir dir;
@@ -661,10 +668,13 @@ TEST(BatchRun, AnInterruptedRunLeavesNoTemporaryFile)
     const std::string out = dir.file("out") + "/";
     mkdir(out.c_str(), 0777);
 
-    // Sends SIGTERM as soon as a temporary file shows in the output folder.
+    // Sends SIGTERM as soon as a file is being written: a hidden temporary
+    // file in the output folder, or where the file system allows files
+    // without a name, an open file that has none.
     const std::string script = shellQuote(VEXTREL_PROGRAM) + " --jobs 2 " + shellQuote(dir.file("big.pdf")) +
                                " PNG24 " + shellQuote(out) + " & pid=$!; for i in $(seq 1 2000); do " +
-                               "ls -A " + shellQuote(out) + " | grep -q '^\\.' && break; sleep 0.01; done; " +
+                               "{ ls -A " + shellQuote(out) + " | grep -q '^\\.' || " + unnamedFiles("$pid") +
+                               " | grep -q .; } && break; sleep 0.01; done; " +
                                "kill -TERM $pid; wait $pid 2>/dev/null; echo status=$?";
     std::string output;
     runShell(script, &output);
@@ -700,12 +710,15 @@ TEST(BatchRun, AnInterruptedRunEndsWhileFilesWaitForNames)
     const std::string out = dir.file("out") + "/";
     mkdir(out.c_str(), 0777);
 
-    // SIGTERM once the small file's images are written and wait for their names.
-    const std::string script = "timeout -k 5 60 " + shellQuote(VEXTREL_PROGRAM) + " --jobs 4 " +
-                               shellQuote(dir.path().string()) + " PNG24 " + shellQuote(out) +
-                               " & pid=$!; for i in $(seq 1 2000); do [ $(ls -A " + shellQuote(out) +
-                               " | grep -c '^\\.b') -ge 3 ] && break; sleep 0.01; done; " +
-                               "kill -TERM $pid; wait $pid 2>/dev/null; echo status=$?";
+    // SIGTERM once the small file's images are written and wait for their
+    // names: three hidden temporary files, or open files without a name.
+    // A run that does not end is killed after a minute, and fails the test.
+    const std::string script =
+        shellQuote(VEXTREL_PROGRAM) + " --jobs 4 " + shellQuote(dir.path().string()) + " PNG24 " +
+        shellQuote(out) + " & pid=$!; (sleep 60; kill -KILL $pid) >/dev/null 2>&1 & " +
+        "watch=$!; for i in $(seq 1 2000); do [ $(( $(ls -A " + shellQuote(out) + " | grep -c '^\\.b') + $(" +
+        unnamedFiles("$pid") + " | grep -c .) )) -ge 3 ] && break; sleep 0.01; done; " +
+        "kill -TERM $pid; wait $pid 2>/dev/null; echo status=$?; kill $watch";
     std::string output;
     runShell(script, &output);
     EXPECT_NE(output.find("status=143"), std::string::npos) << output;
