@@ -332,9 +332,9 @@ bool PngEncoder::offerPiece(bool last)
             pending_ = std::make_unique_for_overwrite<uint8_t[]>(pieceCapacity_);
         }
     }
-    // With no helper free, the piece is offered again while the next rows
-    // come, and filtered and compressed here when it is the oldest of too
-    // many.
+    // Each piece goes to the helpers as one its writer will wait for; one
+    // they refuse (a run that is stopping) is offered again with the next,
+    // and filtered and compressed here when it is the oldest of too many.
     if (!collect(last ? 0 : keep_))
         return false;
     // The helpers filter the next piece's rows too while they keep up with
