@@ -1,5 +1,6 @@
 #include "app/writers/PngEncoder.h"
 
+#include "filters/RedBlueSwap.h"
 #include "filters/TaskHelpers.h"
 
 #include <algorithm>
@@ -161,6 +162,7 @@ bool PngEncoder::begin(const PngLayout &layout)
     }
     rowBytes_ = static_cast<size_t>(rowBytes);
     bytesPerPixel_ = std::max<size_t>(1, static_cast<size_t>(channels * layout.bitDepth / 8));
+    rgb8_ = layout.colourType == 2 && layout.bitDepth == 8;
     height_ = layout.height;
     // Filtering only pays on whole-byte samples of continuous tone.
     filter_ = layout.colourType == 3 || layout.bitDepth < 8 ? PngFilterChoice::None : compression_.filter;
@@ -231,6 +233,20 @@ bool PngEncoder::begin(const PngLayout &layout)
 
 bool PngEncoder::writeRow(const uint8_t *row)
 {
+    return putRow(row, false);
+}
+
+bool PngEncoder::writeBgrRow(const uint8_t *row)
+{
+    if (!rgb8_) {
+        failed_ = true;
+        return false;
+    }
+    return putRow(row, true);
+}
+
+bool PngEncoder::putRow(const uint8_t *row, bool blueFirst)
+{
     if (!begun_ || failed_ || rowsDone_ >= height_) {
         failed_ = true;
         return false;
@@ -242,8 +258,16 @@ bool PngEncoder::writeRow(const uint8_t *row)
     uint8_t *slot = pending_.get() + pendingSize_;
     if (pendingRaw_) {
         slot[0] = static_cast<uint8_t>(PngFilter::None);
-        std::memcpy(slot + 1, row, rowBytes_);
+        if (blueFirst)
+            swapRedAndBlue(row, slot + 1, rowBytes_ / 3);
+        else
+            std::memcpy(slot + 1, row, rowBytes_);
     } else {
+        if (blueFirst) {
+            swapped_.resize(rowBytes_);
+            swapRedAndBlue(row, swapped_.data(), rowBytes_ / 3);
+            row = swapped_.data();
+        }
         filterPngRow(filter_, row, rowsDone_ == 0 ? nullptr : previous_.data(), rowBytes_, bytesPerPixel_,
                      slot);
         if (filter_ != PngFilterChoice::None)

@@ -63,6 +63,10 @@ class PngEncoder
     // Adds the next row (rowBytes() bytes, samples in PNG order, unused low
     // bits of the last byte cleared). False after an error or past the last row.
     bool writeRow(const uint8_t *row);
+    // The same for an 8-bit RGB image's row given blue first, as bitmaps
+    // hold it: it is put in PNG order as it is copied. False for other
+    // layouts.
+    bool writeBgrRow(const uint8_t *row);
     // Ends the data and writes the last chunks; false unless every row was
     // given and every write succeeded.
     bool finish();
@@ -90,6 +94,8 @@ class PngEncoder
     // Writes the compressed pieces in order, waiting for the oldest while
     // more than keep are in flight.
     bool collect(size_t keep);
+    // writeRow() of a row in PNG order, or blue first.
+    bool putRow(const uint8_t *row, bool blueFirst);
 
     FileSink out_;
     PngCompression compression_;
@@ -97,6 +103,9 @@ class PngEncoder
     bool begun_ = false;
     size_t rowBytes_ = 0;
     size_t bytesPerPixel_ = 1;
+    bool rgb8_ = false; // colour type 2 at 8 bits
+    // A blue-first row in PNG order, where the row is filtered here.
+    std::vector<uint8_t> swapped_;
     PngFilterChoice filter_ = PngFilterChoice::None;
     uint32_t height_ = 0;
     uint32_t rowsDone_ = 0;

@@ -71,11 +71,15 @@ bool PngBandWriter::writeRows(const Bitmap &band)
         return false;
     for (int32_t y = 0; y < band.height(); ++y) {
         const uint8_t *in = band.row(y);
+        // Blue-first rows are put in PNG order as the encoder copies them.
+        if (bits == 24) {
+            if (!encoder_.writeBgrRow(in))
+                return false;
+            continue;
+        }
         uint8_t *row = row_.data();
         if (bits <= 8) {
             copyPackedRow(band, y, row);
-        } else if (bits == 24) {
-            swapRedAndBlue(in, row, static_cast<size_t>(width));
         } else {
             // Alpha rows are stored bottom first, like the pixels.
             const uint8_t *a =

@@ -55,8 +55,9 @@ std::vector<uint8_t> pixels(int kind)
     return rgb;
 }
 
+// blueFirst: the rows are given blue first, as bitmaps hold them.
 bool encode(const std::string &path, const std::vector<uint8_t> &rgb, const PngCompression &compression,
-            TaskHelpers *helpers = nullptr)
+            TaskHelpers *helpers = nullptr, bool blueFirst = false)
 {
     std::FILE *file = std::fopen(path.c_str(), "wb");
     if (file == nullptr)
@@ -66,8 +67,20 @@ bool encode(const std::string &path, const std::vector<uint8_t> &rgb, const PngC
     layout.width = width;
     layout.height = height;
     bool ok = encoder.begin(layout);
-    for (uint32_t y = 0; ok && y < height; ++y)
-        ok = encoder.writeRow(rgb.data() + size_t(y) * width * 3);
+    std::vector<uint8_t> bgr(size_t(width) * 3);
+    for (uint32_t y = 0; ok && y < height; ++y) {
+        const uint8_t *row = rgb.data() + size_t(y) * width * 3;
+        if (!blueFirst) {
+            ok = encoder.writeRow(row);
+            continue;
+        }
+        for (size_t x = 0; x < width; ++x) {
+            bgr[3 * x] = row[3 * x + 2];
+            bgr[3 * x + 1] = row[3 * x + 1];
+            bgr[3 * x + 2] = row[3 * x];
+        }
+        ok = encoder.writeBgrRow(bgr.data());
+    }
     ok = ok && encoder.finish();
     return std::fclose(file) == 0 && ok;
 }
@@ -199,8 +212,36 @@ TEST(PngEncoderTest, HelpersMakeTheSameBytes)
             ASSERT_TRUE(encode(dir.file("helped.png"), rgb, pieces, &sometimes));
             EXPECT_EQ(readBytes(dir.file("helped.png")), alone)
                 << "kind " << kind << ", pieces of " << piece << ", helpers sometimes idle";
+            // Rows given blue first, filtered here, by helpers, or either.
+            TestHelpers helpers(Mode::threads, 4);
+            SometimesIdle sometimesAgain;
+            for (TaskHelpers *help :
+                 {static_cast<TaskHelpers *>(nullptr), static_cast<TaskHelpers *>(&helpers),
+                  static_cast<TaskHelpers *>(&sometimesAgain)}) {
+                ASSERT_TRUE(encode(dir.file("bgr.png"), rgb, pieces, help, true));
+                EXPECT_EQ(readBytes(dir.file("bgr.png")), alone)
+                    << "kind " << kind << ", pieces of " << piece << ", blue first";
+            }
         }
     }
+}
+
+// Rows blue first are for 8-bit RGB images only.
+TEST(PngEncoderTest, BlueFirstRowsNeedEightBitRgb)
+{
+    TempDir dir;
+    std::FILE *file = std::fopen(dir.file("gray.png").c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    PngEncoder encoder(file);
+    PngLayout layout;
+    layout.width = 4;
+    layout.height = 1;
+    layout.colourType = 0;
+    ASSERT_TRUE(encoder.begin(layout));
+    const uint8_t row[12] = {};
+    EXPECT_FALSE(encoder.writeBgrRow(row));
+    EXPECT_FALSE(encoder.finish());
+    std::fclose(file);
 }
 
 } // namespace
