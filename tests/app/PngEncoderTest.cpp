@@ -232,15 +232,17 @@ TEST(PngEncoderTest, BlueFirstRowsNeedEightBitRgb)
     TempDir dir;
     std::FILE *file = std::fopen(dir.file("gray.png").c_str(), "wb");
     ASSERT_NE(file, nullptr);
-    PngEncoder encoder(file);
-    PngLayout layout;
-    layout.width = 4;
-    layout.height = 1;
-    layout.colourType = 0;
-    ASSERT_TRUE(encoder.begin(layout));
-    const uint8_t row[12] = {};
-    EXPECT_FALSE(encoder.writeBgrRow(row));
-    EXPECT_FALSE(encoder.finish());
+    {
+        PngEncoder encoder(file);
+        PngLayout layout;
+        layout.width = 4;
+        layout.height = 1;
+        layout.colourType = 0;
+        EXPECT_TRUE(encoder.begin(layout));
+        const uint8_t row[12] = {};
+        EXPECT_FALSE(encoder.writeBgrRow(row));
+        EXPECT_FALSE(encoder.finish());
+    }
     std::fclose(file);
 }
 
