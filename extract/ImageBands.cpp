@@ -5,6 +5,12 @@
 #include <algorithm>
 #include <cstring>
 
+namespace
+{
+// The most of a large image's first data kept while its size is checked.
+constexpr uint64_t mostKeptBytes = uint64_t(16) << 20;
+} // namespace
+
 std::unique_ptr<ImageBands> ImageBands::open(pdfImage &image, size_t bandBytes, TaskHelpers *helpers)
 {
     if (image.hasMask())
@@ -20,16 +26,17 @@ std::unique_ptr<ImageBands> ImageBands::open(pdfImage &image, size_t bandBytes, 
         return nullptr;
     // A large bitmap whose data fills only a small part of its grid is
     // refused by the whole conversion. Whether the data holds enough is read
-    // ahead, unless the data gives its whole grid. With one job it is read
-    // from a second decoding and dropped, so that memory stays at a band;
-    // with helpers it is kept and handed out first, so that the data's start
-    // is not decoded twice before the helpers can share the rest.
+    // ahead, unless the data gives its whole grid. With one job, or more of
+    // it than mostKeptBytes (a grid that may be a lie), it is read from a
+    // second decoding and dropped, so that memory stays at a band; with
+    // helpers it is kept and handed out first, so that the data's start is
+    // not decoded twice before the helpers can share the rest.
     const bool wholeGrid = source->info().width > 0;
     if (converter->pixelBytes() > sparseBitmapBytes) {
         const uint64_t least = converter->sourceBytes() / sparseDataFactor;
         if (limit < least)
             return nullptr;
-        if (!wholeGrid && helpers != nullptr && helpers->capacity() > 0) {
+        if (!wholeGrid && helpers != nullptr && helpers->capacity() > 0 && least <= mostKeptBytes) {
             std::optional<std::vector<unsigned char>> front = readAtLeast(*source, least);
             if (!front)
                 return nullptr;
