@@ -6,7 +6,8 @@ namespace
 {
 constexpr size_t bufferSize = 1 << 16;
 // A large file is handed to the disk as it is written, this much at a time,
-// so that the flush before its rename waits for its last part only.
+// so that the flush before the file takes its name waits for its last part
+// only.
 constexpr uint64_t writebackBytes = uint64_t(8) << 20;
 } // namespace
 
@@ -49,7 +50,7 @@ void FileSink::startWriteback()
     if (end < 0)
         return;
     // Only a start: it fails quietly where the file is no regular file, and
-    // the flush before the rename is what makes the file durable.
+    // the flush before the file takes its name is what makes it durable.
     if (end > writtenBack_)
         ::sync_file_range(fileno(file_), writtenBack_, end - writtenBack_, SYNC_FILE_RANGE_WRITE);
     writtenBack_ = end;
