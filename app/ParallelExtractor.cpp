@@ -956,9 +956,9 @@ class Run : public TaskHelpers
             closing.clear();
             Written written = process(own, sequence, copy);
             std::unique_lock<std::mutex> lock(mutex_);
-            if (written.handed) {
+            const bool handed = written.handed;
+            if (handed) {
                 completions_.push_back({sequence, std::move(written.file)});
-                completionReady_.notify_one();
             } else {
                 Item &item = at(sequence);
                 item.writeFailure = written.failure;
@@ -976,11 +976,17 @@ class Run : public TaskHelpers
                 if (pool != documents_.end())
                     --pool->second.opened;
                 leaveHeldPage(held);
-                own.leavePage();
                 closing.push_back(std::move(own));
                 own = WorkerDocument();
             }
             lock.unlock();
+            // A completing thread woken while the lock is held would only
+            // wait for it, and may take this thread's processor meanwhile.
+            if (handed)
+                completionReady_.notify_one();
+            // Pages and documents are let go of outside the lock.
+            for (WorkerDocument &done : closing)
+                done.leavePage();
             closing.clear();
         }
         own.leavePage();
