@@ -1041,9 +1041,9 @@ class Run : public TaskHelpers
         }
         const bool converts = bitmap != nullptr || bands != nullptr || nativeKind != NativeKind::None;
 
-        // The file is written before its name is known, under a temporary
-        // name in the output folder, and takes its name when it is completed:
-        // so a worker never waits for the images before its own.
+        // The file is written before its name is known, in the output folder
+        // without a name (see ReplacingFile), and takes its name when it is
+        // completed: so a worker never waits for the images before its own.
         const std::string name = folder_ + baseNameOf(entries_[copy.entry].name) + extension;
         {
             std::unique_lock<std::mutex> lock(mutex_);

@@ -15,10 +15,11 @@
 // image rather than all of it. Because an image takes a number only when it converts, numbers and
 // names are handed out in order as conversions finish, and results are
 // reported in order, so the files written, their names and the messages are
-// those of a run with one worker. A worker writes its file under a temporary
-// name without waiting for the name, and hands it over: completing threads
-// flush it to disk and rename it once its name is known. At most a bounded
-// window of images is in flight, and each worker holds one image at a time.
+// those of a run with one worker. A worker writes its file without waiting
+// for the name (as a file without a name, see ReplacingFile), and hands it
+// over: completing threads flush it to disk and give it its name once the
+// name is known. At most a bounded window of images is in flight, and each
+// worker holds one image at a time.
 #pragma once
 
 #include "app/BatchRequest.h"

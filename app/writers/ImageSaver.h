@@ -13,11 +13,12 @@ class FileFinisher;
 // or 8 bits with a colour table, 16 (5-5-5), 24 or 32 bits. Colours are
 // reduced to the format's depth where needed (gray images keep gray
 // palettes, colours that fit are kept exactly) or expanded from a palette.
-// The file is written beside the target under a temporary name and renamed
-// into place once complete, so a failure leaves no partial file and an
-// existing file is replaced only by a complete one. Returns false when the
-// depth does not fit the family, the bitmap is not well formed, the image is
-// too large for the format, or the file cannot be written.
+// The file is written beside the target without a name (see ReplacingFile)
+// and given the target's name once complete, so a failure leaves no partial
+// file and an existing file is replaced only by a complete one. Returns
+// false when the depth does not fit the family, the bitmap is not well
+// formed, the image is too large for the format, or the file cannot be
+// written.
 //
 // The depths of each family (the rows of outputFormats) and how they are stored:
 //   BMP  1 4 8 (palette) 24 32           uncompressed

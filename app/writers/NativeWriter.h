@@ -80,8 +80,8 @@ NativeKind chooseNative(const NativeImage &image);
 // The file name extension of a kind, with its dot (".jpg"); empty for None.
 std::string nativeExtension(NativeKind kind);
 
-// Writes the image in that form to path (through a temporary file renamed
-// into place). False, with no file left, when chooseNative does not give
+// Writes the image in that form to path (through a ReplacingFile, named
+// once complete). False, with no file left, when chooseNative does not give
 // kind for the image (so a caller that asks chooseNative first meets this
 // only for files that cannot be written or data that cannot be read to its
 // end). With a finisher, the written file goes to it to be
