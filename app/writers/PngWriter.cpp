@@ -2,7 +2,6 @@
 
 #include "app/writers/BitmapConvert.h"
 #include "app/writers/IccProfile.h"
-#include "filters/RedBlueSwap.h"
 
 #include <vector>
 
