@@ -135,14 +135,17 @@ ImageFileFormat losslessPng(const Bitmap &bitmap)
 // file is written as, set here for NATIVE (which writes PNG at the
 // bitmap's depth). --list writes nothing: any image that opens in bands
 // converts, and only its first band is read. helpers: idle workers that may
-// inflate large Flate data ahead.
+// inflate large Flate data ahead. check: when a large grid's data is checked
+// (see ImageBands).
 std::unique_ptr<ImageBands> openBands(pdfImage &image, const OutputFormat &format, bool list,
-                                      ImageFileFormat &fileFormat, TaskHelpers *helpers)
+                                      ImageFileFormat &fileFormat, TaskHelpers *helpers,
+                                      ImageBands::GridCheck check)
 {
     if (!list && !format.native && !ImageBandSaver::supports(fileFormat))
         return nullptr;
     std::unique_ptr<ImageBands> bands =
-        ImageBands::open(image, ImageBands::defaultBandBytes, list ? nullptr : helpers);
+        ImageBands::open(image, ImageBands::defaultBandBytes, list ? nullptr : helpers,
+                         list ? ImageBands::GridCheck::beforeRows : check);
     if (bands == nullptr || list)
         return bands;
     if (format.native) {
@@ -154,19 +157,40 @@ std::unique_ptr<ImageBands> openBands(pdfImage &image, const OutputFormat &forma
     return bands;
 }
 
-// Writes the bands to path as format; false when the file cannot be written.
-bool saveBands(ImageBands &bands, const std::string &path, const ImageFileFormat &format,
-               FileFinisher *finisher, TaskHelpers *helpers)
+bool beginBands(ImageBandSaver &saver, const ImageBands &bands, const std::string &path,
+                const ImageFileFormat &format)
 {
-    ImageBandSaver saver(finisher, helpers);
-    if (!saver.begin(path, format, bands.width(), bands.height(), 0, 0, false, bands.iccProfile()))
-        return false;
+    return saver.begin(path, format, bands.width(), bands.height(), 0, 0, false, bands.iccProfile());
+}
+
+// Writes the bands not yet written to saver's file and completes it; false
+// when the file cannot be written.
+bool writeBands(ImageBands &bands, ImageBandSaver &saver)
+{
     while (const Bitmap *band = bands.next()) {
         if (!saver.writeRows(*band))
             return false;
     }
     // Data that could not be read to its end leaves no file.
     return !bands.failed() && saver.finish();
+}
+
+// Writes bands to path until their data is known to hold enough for the
+// image to convert, or ends short of it (see ImageBands::GridCheck). The
+// data is read that far whether or not the file can be written, so that
+// whether the image converts never depends on the disk. False when the file
+// cannot be written.
+bool writeUntilSettled(ImageBands &bands, ImageBandSaver &saver, const std::string &path,
+                       const ImageFileFormat &format)
+{
+    bool written = beginBands(saver, bands, path, format);
+    while (!bands.settled()) {
+        const Bitmap *band = bands.next();
+        if (band == nullptr)
+            break;
+        written = written && saver.writeRows(*band);
+    }
+    return written;
 }
 
 enum class Kind { image, fileFailure, entryEnd };
@@ -1010,6 +1034,17 @@ class Run : public TaskHelpers
         NativeKind nativeKind = NativeKind::None;
         std::string extension(format_.extension);
         ImageFileFormat fileFormat = format_.fileFormat(100);
+        // The file is written before its name is known, in the output folder
+        // without a name (see ReplacingFile), and takes its name when it is
+        // completed: so a worker never waits for the images before its own.
+        const auto nameOf = [&] { return folder_ + baseNameOf(entries_[copy.entry].name) + extension; };
+        ItemFinisher finisher;
+        // A large image whose data is checked as it is read has its first
+        // rows written before it is known to convert. That is done only in
+        // an output folder that is there already, so that an image that
+        // does not convert makes no folder.
+        std::unique_ptr<ImageBandSaver> early;
+        bool written = true;
         try {
             image = findImage(own, copy, failure);
             if (image != nullptr && format_.native && nativeImageOf(*image, native))
@@ -1019,7 +1054,21 @@ class Run : public TaskHelpers
                 extension = nativeExtension(nativeKind);
             } else if (image != nullptr) {
                 native = NativeImage();
-                bands = openBands(*image, format_, request_.list, fileFormat, this);
+                const bool folderMade = !request_.list && (folder_.empty() || folderExists(folder_));
+                bands =
+                    openBands(*image, format_, request_.list, fileFormat, this,
+                              folderMade ? ImageBands::GridCheck::asRead : ImageBands::GridCheck::beforeRows);
+                if (bands != nullptr && !bands->settled()) {
+                    early = std::make_unique<ImageBandSaver>(&finisher, this);
+                    written = writeUntilSettled(*bands, *early, nameOf(), fileFormat);
+                    if (bands->refused()) {
+                        // Converted whole, it is refused as it would have
+                        // been before any row was read.
+                        early.reset();
+                        bands.reset();
+                        written = true;
+                    }
+                }
                 int status = noData;
                 if (bands == nullptr)
                     bitmap = imageToBitmap(*image, 1.0, &status);
@@ -1034,17 +1083,14 @@ class Run : public TaskHelpers
             if (image != nullptr)
                 image->releaseData();
         } catch (...) {
+            early.reset();
             bitmap.reset();
             bands.reset();
             nativeKind = NativeKind::None;
+            written = true;
             failure = "image cannot be converted";
         }
         const bool converts = bitmap != nullptr || bands != nullptr || nativeKind != NativeKind::None;
-
-        // The file is written before its name is known, in the output folder
-        // without a name (see ReplacingFile), and takes its name when it is
-        // completed: so a worker never waits for the images before its own.
-        const std::string name = folder_ + baseNameOf(entries_[copy.entry].name) + extension;
         {
             std::unique_lock<std::mutex> lock(mutex_);
             Item &item = at(sequence);
@@ -1056,20 +1102,24 @@ class Run : public TaskHelpers
             advance();
         }
 
-        bool written = true;
-        ItemFinisher finisher;
         if (converts && !request_.list) {
             ensureFolder(folder_);
             try {
-                if (nativeKind != NativeKind::None)
+                const std::string name = nameOf();
+                if (nativeKind != NativeKind::None) {
                     written = writeNative(native, nativeKind, name, &finisher);
-                else if (bands != nullptr)
-                    written = saveBands(*bands, name, fileFormat, &finisher, this);
-                else
+                } else if (bands != nullptr) {
+                    ImageBandSaver saver(&finisher, this);
+                    ImageBandSaver &into = early != nullptr ? *early : saver;
+                    written = written && (early != nullptr || beginBands(saver, *bands, name, fileFormat)) &&
+                              writeBands(*bands, into);
+                } else {
                     written = saveImage(*bitmap, name, fileFormat, &finisher);
+                }
             } catch (...) {
                 written = false;
             }
+            early.reset();
         }
         const bool unreadable = bands != nullptr && bands->failed();
         bitmap.reset();

@@ -11,7 +11,8 @@ namespace
 constexpr uint64_t mostKeptBytes = uint64_t(16) << 20;
 } // namespace
 
-std::unique_ptr<ImageBands> ImageBands::open(pdfImage &image, size_t bandBytes, TaskHelpers *helpers)
+std::unique_ptr<ImageBands> ImageBands::open(pdfImage &image, size_t bandBytes, TaskHelpers *helpers,
+                                             GridCheck check)
 {
     if (image.hasMask())
         return nullptr;
@@ -26,17 +27,21 @@ std::unique_ptr<ImageBands> ImageBands::open(pdfImage &image, size_t bandBytes, 
         return nullptr;
     // A large bitmap whose data fills only a small part of its grid is
     // refused by the whole conversion. Whether the data holds enough is read
-    // ahead, unless the data gives its whole grid. With one job, or more of
-    // it than mostKeptBytes (a grid that may be a lie), it is read from a
-    // second decoding and dropped, so that memory stays at a band; with
-    // helpers it is kept and handed out first, so that the data's start is
-    // not decoded twice before the helpers can share the rest.
+    // ahead, unless the data gives its whole grid, or, up to mostKeptBytes,
+    // counted as the bands read it. Read ahead with one job, or more of it
+    // than mostKeptBytes (a grid that may be a lie), it comes from a second
+    // decoding and is dropped, so that memory stays at a band; with helpers
+    // it is kept and handed out first, so that the data's start is not
+    // decoded twice before the helpers can share the rest.
     const bool wholeGrid = source->info().width > 0;
+    uint64_t checkedAsRead = 0;
     if (converter->pixelBytes() > sparseBitmapBytes) {
         const uint64_t least = converter->sourceBytes() / sparseDataFactor;
         if (limit < least)
             return nullptr;
-        if (!wholeGrid && helpers != nullptr && helpers->capacity() > 0 && least <= mostKeptBytes) {
+        if (!wholeGrid && check == GridCheck::asRead && least <= mostKeptBytes) {
+            checkedAsRead = least;
+        } else if (!wholeGrid && helpers != nullptr && helpers->capacity() > 0 && least <= mostKeptBytes) {
             std::optional<std::vector<unsigned char>> front = readAtLeast(*source, least);
             if (!front)
                 return nullptr;
@@ -51,6 +56,7 @@ std::unique_ptr<ImageBands> ImageBands::open(pdfImage &image, size_t bandBytes, 
     const uint64_t readable = std::min<uint64_t>(limit, converter->sourceBytes());
     std::unique_ptr<ImageBands> bands(
         new ImageBands(std::move(converter), std::move(source), readable, bandBytes));
+    bands->least_ = checkedAsRead;
     bands->convertBand(0);
     // Data that gives nothing at all may be data that cannot be decoded.
     if (!bands->pending_ || bands->source_->failed())
@@ -84,6 +90,9 @@ void ImageBands::convertBand(int32_t top)
         samples_.resize(want);
     const size_t got = want > 0 ? source_->read(samples_.data(), want) : 0;
     unread_ -= got;
+    consumed_ += got;
+    if (got < want && !settled())
+        refused_ = true;
     for (int32_t i = 0; i < rows && band_ != nullptr; ++i) {
         const uint64_t at = rowBytes * static_cast<uint64_t>(i);
         const uint64_t count = got > at ? std::min<uint64_t>(rowBytes, got - at) : 0;
@@ -91,13 +100,13 @@ void ImageBands::convertBand(int32_t top)
                                band_->stride());
     }
     nextRow_ = top + rows;
-    pending_ = band_ != nullptr;
+    pending_ = band_ != nullptr && !refused_;
 }
 
 const Bitmap *ImageBands::next()
 {
     if (!pending_) {
-        if (nextRow_ >= converter_->height())
+        if (nextRow_ >= converter_->height() || refused_)
             return nullptr;
         convertBand(nextRow_);
         if (!pending_)

@@ -20,13 +20,21 @@ class ImageBands
     // Bytes of samples a band holds, about.
     static constexpr size_t defaultBandBytes = size_t(64) << 10;
 
+    // When a large grid's data is checked to hold a sixteenth of the grid,
+    // which the whole conversion asks of it: before open() returns, or as
+    // the bands read it (see settled() and refused()).
+    enum class GridCheck { beforeRows, asRead };
+
     // Opens image and converts its first band. Null when it cannot go band
     // by band: it has a mask, its data decodes whole only, or imageToBitmap
     // would refuse it or find no data. The caller then converts it whole,
     // which gives that answer. helpers: idle threads that may inflate large
-    // Flate data ahead of the conversion.
+    // Flate data ahead of the conversion. check: asRead lets the first rows
+    // come before the data is known to hold enough, so that they need not
+    // wait for a sixteenth of the data to be decoded.
     static std::unique_ptr<ImageBands> open(pdfImage &image, size_t bandBytes = defaultBandBytes,
-                                            TaskHelpers *helpers = nullptr);
+                                            TaskHelpers *helpers = nullptr,
+                                            GridCheck check = GridCheck::beforeRows);
     ~ImageBands();
     ImageBands(const ImageBands &) = delete;
     ImageBands &operator=(const ImageBands &) = delete;
@@ -43,6 +51,13 @@ class ImageBands
     // Reading the document failed after the first band, so the rows from
     // there on are not the image's.
     bool failed() const { return source_->failed(); }
+    // The data is known to hold enough of its grid for the image to
+    // convert: at once, unless it was opened to be checked as it is read.
+    bool settled() const { return consumed_ >= least_; }
+    // The data ended before it held enough: the image does not convert, as
+    // the whole conversion would not convert it, next() gives no more, and
+    // the rows given are not to be kept.
+    bool refused() const { return refused_; }
 
   private:
     ImageBands(std::unique_ptr<BitmapRowConverter> converter, std::unique_ptr<ByteSource> source,
@@ -52,7 +67,11 @@ class ImageBands
 
     std::unique_ptr<BitmapRowConverter> converter_;
     std::unique_ptr<ByteSource> source_;
-    uint64_t unread_;  // bytes of samples still to read
+    uint64_t unread_; // bytes of samples still to read
+    // Bytes of samples read, and how many the data must hold (asRead).
+    uint64_t consumed_ = 0;
+    uint64_t least_ = 0;
+    bool refused_ = false;
     int32_t bandRows_; // rows of a full band
     int32_t nextRow_ = 0;
     bool pending_ = false; // band_ holds a band not yet handed out

@@ -456,6 +456,49 @@ TEST(BatchRun, ManyJobsShareOneLargeImage)
     }
 }
 
+// A large grid must hold a sixteenth of its samples. With several jobs that
+// is known only as the rows are read and written: an image whose data ends
+// short of it still writes no file and takes no number, so the names and
+// messages are those of one job.
+TEST(BatchRun, ManyJobsRefuseTheSparseGridsOneJobRefuses)
+{
+    TempDir dir;
+    PdfBuilder pdf;
+    const std::string grid =
+        "/Type /XObject /Subtype /Image /Width 2400 /Height 2400 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
+        "/Filter /FlateDecode";
+    const size_t sixteenth = size_t(2400) * 2400 * 3 / 16;
+    std::string rows;
+    for (size_t i = 0; i < sixteenth; ++i)
+        rows += static_cast<char>(i * 7 / 5);
+    const int enough = pdf.addStream(grid, deflateBytes(rows));
+    const int short_ = pdf.addStream(grid, deflateBytes(rows.substr(0, sixteenth - 1)));
+    const int small = addRgbImage(pdf, 5, 3, [](int x, int y) { return static_cast<unsigned>(x * 40 + y); });
+    addPageDrawing(pdf, {short_, enough, short_, small}, {{2400, 2400}, {2400, 2400}, {2400, 2400}, {5, 3}});
+    pdf.writeTo(dir.file("sparse.pdf"));
+    const std::string one = dir.file("one") + "/";
+    const std::string six = dir.file("six") + "/";
+    // The refusal must also hold where the output folder is still to be made.
+    const std::string fresh = dir.file("fresh") + "/";
+    std::filesystem::create_directory(one);
+    std::filesystem::create_directory(six);
+    const Outcome first = run({"--jobs", "1", dir.file("sparse.pdf"), "PNG24", one});
+    const Outcome second = run({"--jobs", "6", dir.file("sparse.pdf"), "PNG24", six});
+    const Outcome third = run({"--jobs", "6", dir.file("sparse.pdf"), "PNG24", fresh});
+    EXPECT_EQ(first.status, 1);
+    EXPECT_NE(first.err, "");
+    for (const Outcome *other : {&second, &third}) {
+        EXPECT_EQ(other->status, first.status);
+        EXPECT_EQ(other->err, first.err);
+    }
+    const auto written = folderContents(one);
+    EXPECT_EQ(written.size(), 2u);
+    EXPECT_TRUE(written == folderContents(six));
+    EXPECT_TRUE(written == folderContents(fresh));
+    EXPECT_EQ(readImage(one + "sparse0.png").width, 2400);
+    EXPECT_EQ(readImage(one + "sparse1.png").width, 5);
+}
+
 // A long file whose pages take long to read is listed in ranges of pages by
 // idle workers, each in a document of its own: the images of every range
 // come, in page order, with their numbers and names.

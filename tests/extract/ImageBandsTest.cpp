@@ -220,6 +220,21 @@ TEST(ImageBandsTest, LargeGridsNeedASixteenthOfTheirData)
             ASSERT_EQ(bands != nullptr, whole != nullptr);
             if (bands != nullptr)
                 expectBandsGiveTheBitmap(*bands, *whole);
+            // Checked as it is read: the first band (145 rows, less than a
+            // sixteenth) comes at once, and the answer once the data holds
+            // enough or ends.
+            bands = ImageBands::open(*doc.image(), 1 << 20, help, ImageBands::GridCheck::asRead);
+            ASSERT_NE(bands, nullptr);
+            EXPECT_FALSE(bands->settled());
+            if (whole != nullptr) {
+                expectBandsGiveTheBitmap(*bands, *whole);
+            } else {
+                while (bands->next() != nullptr) {
+                }
+            }
+            EXPECT_EQ(bands->settled(), whole != nullptr);
+            EXPECT_EQ(bands->refused(), whole == nullptr);
+            EXPECT_EQ(bands->next(), nullptr);
         }
     }
 }
