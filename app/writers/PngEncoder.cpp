@@ -114,12 +114,29 @@ struct PngEncoder::PieceJob : HelperTask {
     }
 };
 
+// Writes the encoder's queued pieces to its file in order. It reaches into
+// the encoder, which waits for it before it writes anything else or goes.
+class PngEncoder::Drain : public HelperTask
+{
+  public:
+    explicit Drain(PngEncoder &encoder) : encoder_(encoder) {}
+
+  protected:
+    void execute() override { encoder_.drainWrites(); }
+
+  private:
+    PngEncoder &encoder_;
+};
+
 PngEncoder::PngEncoder(std::FILE *file, const PngCompression &compression, TaskHelpers *helpers)
     : out_(file), compression_(compression), deflater_(compression.level), helpers_(helpers)
 {
 }
 
-PngEncoder::~PngEncoder() = default;
+PngEncoder::~PngEncoder()
+{
+    awaitWrites();
+}
 
 void PngEncoder::chunk(const char type[4], const uint8_t *data, size_t size)
 {
@@ -405,20 +422,88 @@ bool PngEncoder::collect(size_t keep)
         inFlight_.pop_front();
         const std::span<const uint8_t> packed =
             job->ok ? deflater_.join(job->piece) : std::span<const uint8_t>();
-        if (packed.empty() || !writeData(packed))
-            return false;
         // The job has run: no thread touches its buffers again.
         spareRows_.push_back(std::move(job->rows));
-        sparePieces_.push_back(std::move(job->piece));
+        if (packed.empty() || !queueWrite(std::move(job->piece)))
+            return false;
     }
     return true;
+}
+
+bool PngEncoder::queueWrite(PieceDeflater::Piece piece)
+{
+    bool start = false;
+    {
+        std::unique_lock<std::mutex> lock(writeMutex_);
+        if (writeFailed_)
+            return false;
+        toWrite_.push_back(std::move(piece));
+        for (PieceDeflater::Piece &written : writtenPieces_)
+            sparePieces_.push_back(std::move(written));
+        writtenPieces_.clear();
+        start = !draining_;
+        draining_ = true;
+    }
+    if (start) {
+        drain_ = std::make_shared<Drain>(*this);
+        // One the helpers cannot take runs here, once too much is queued.
+        helpers_->offerUrgent(drain_);
+    }
+    std::unique_lock<std::mutex> lock(writeMutex_);
+    if (toWrite_.size() <= keep_)
+        return !writeFailed_;
+    lock.unlock();
+    if (drain_->runOnce())
+        return awaitWrites();
+    lock.lock();
+    wrote_.wait(lock, [this] { return toWrite_.size() <= keep_ / 2 || !draining_; });
+    return !writeFailed_;
+}
+
+void PngEncoder::drainWrites()
+{
+    std::unique_lock<std::mutex> lock(writeMutex_);
+    while (!toWrite_.empty() && !writeFailed_) {
+        PieceDeflater::Piece piece = std::move(toWrite_.front());
+        lock.unlock();
+        // However it ends, the drain ends with draining_ cleared, or the
+        // encoder would wait for it for ever.
+        bool written = false;
+        try {
+            written = writeData(piece.bytes());
+        } catch (...) {
+        }
+        lock.lock();
+        toWrite_.pop_front();
+        writtenPieces_.push_back(std::move(piece));
+        writeFailed_ = writeFailed_ || !written;
+        wrote_.notify_all();
+    }
+    toWrite_.clear();
+    draining_ = false;
+    wrote_.notify_all();
+}
+
+bool PngEncoder::awaitWrites()
+{
+    std::shared_ptr<Drain> drain;
+    {
+        std::unique_lock<std::mutex> lock(writeMutex_);
+        if (!draining_)
+            return !writeFailed_;
+        drain = drain_;
+    }
+    helpers_->await(*drain);
+    std::unique_lock<std::mutex> lock(writeMutex_);
+    wrote_.wait(lock, [this] { return !draining_; });
+    return !writeFailed_;
 }
 
 bool PngEncoder::finish()
 {
     if (!begun_ || failed_ || rowsDone_ != height_)
         return false;
-    const bool compressed = compressPiece(true);
+    const bool compressed = compressPiece(true) && awaitWrites();
     pending_.reset();
     spareRows_.clear();
     sparePieces_.clear();

@@ -7,10 +7,12 @@
 #include "app/writers/PngRowFilter.h"
 #include "filters/Bitmap.h"
 
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <vector>
 
@@ -48,7 +50,8 @@ class PngEncoder
     // Writes to file, which stays open and owned by the caller. With
     // helpers that take more than one task, the rows of an image of several
     // pieces are filtered and compressed a piece at a time by idle helpers
-    // while the next rows come; the bytes are the same.
+    // while the next rows come, and the compressed pieces written to the
+    // file in order by a helper; the bytes are the same.
     explicit PngEncoder(std::FILE *file, const PngCompression &compression = PngCompression{},
                         TaskHelpers *helpers = nullptr);
     ~PngEncoder();
@@ -73,6 +76,7 @@ class PngEncoder
 
   private:
     struct PieceJob;
+    class Drain;
     // The end of a piece, for the next piece's history: its filtered bytes,
     // or its last unfiltered rows, one after another each behind a byte for
     // its filter type, with the unfiltered row above them (empty above the
@@ -91,9 +95,16 @@ class PngEncoder
     // Waits for the piece that chooses the stream's method, if one is in
     // flight, and hands it on to be compressed.
     bool settleChoice();
-    // Writes the compressed pieces in order, waiting for the oldest while
-    // more than keep are in flight.
+    // Hands the compressed pieces in order to the drain, waiting for the
+    // oldest while more than keep are in flight.
     bool collect(size_t keep);
+    // Queues a joined piece for the drain, starting one when none runs, and
+    // waits while more than keep_ are queued.
+    bool queueWrite(PieceDeflater::Piece piece);
+    // Returns once every piece queued is written; false when a write failed.
+    bool awaitWrites();
+    // Writes the queued pieces in order until none is left (the drain's work).
+    void drainWrites();
     // writeRow() of a row in PNG order, or blue first.
     bool putRow(const uint8_t *row, bool blueFirst);
 
@@ -135,4 +146,15 @@ class PngEncoder
     std::deque<std::shared_ptr<PieceJob>> inFlight_;
     std::vector<std::unique_ptr<uint8_t[]>> spareRows_;
     std::vector<PieceDeflater::Piece> sparePieces_;
+    // Compressed pieces joined and waiting for the drain, which alone
+    // writes to out_ while it runs, and the pieces it has written, for
+    // reuse; under writeMutex_. The drain is started by the encoder and
+    // ends when it finds nothing queued.
+    std::mutex writeMutex_;
+    std::condition_variable wrote_;
+    std::deque<PieceDeflater::Piece> toWrite_;
+    std::vector<PieceDeflater::Piece> writtenPieces_;
+    bool draining_ = false;
+    bool writeFailed_ = false;
+    std::shared_ptr<Drain> drain_;
 };

@@ -226,6 +226,36 @@ TEST(PngEncoderTest, HelpersMakeTheSameBytes)
     }
 }
 
+// A write that fails, whether the encoder makes it or a helper does, stops
+// the rows from being taken, and the encoder ends without waiting for ever.
+TEST(PngEncoderTest, AFailedWriteStopsTheRows)
+{
+    using Mode = TestHelpers::Mode;
+    const std::vector<uint8_t> rgb = pixels(0);
+    PngCompression pieces;
+    pieces.wholeImageLimit = 0;
+    pieces.pieceBytes = (width * 3 + 1) * 7;
+    TestHelpers threads(Mode::threads, 4), never(Mode::never, 4), refuse(Mode::refuse, 4);
+    for (TaskHelpers *helpers : {static_cast<TaskHelpers *>(nullptr), static_cast<TaskHelpers *>(&threads),
+                                 static_cast<TaskHelpers *>(&never), static_cast<TaskHelpers *>(&refuse)}) {
+        std::FILE *file = std::fopen("/dev/full", "wb");
+        ASSERT_NE(file, nullptr);
+        {
+            PngEncoder encoder(file, pieces, helpers);
+            PngLayout layout;
+            layout.width = width;
+            layout.height = height;
+            ASSERT_TRUE(encoder.begin(layout));
+            uint32_t taken = 0;
+            while (taken < height && encoder.writeRow(rgb.data() + size_t(taken) * width * 3))
+                ++taken;
+            EXPECT_LT(taken, height);
+            EXPECT_FALSE(encoder.finish());
+        }
+        std::fclose(file);
+    }
+}
+
 // Rows blue first are for 8-bit RGB images only.
 TEST(PngEncoderTest, BlueFirstRowsNeedEightBitRgb)
 {
