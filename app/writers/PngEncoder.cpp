@@ -193,9 +193,13 @@ bool PngEncoder::begin(const PngLayout &layout)
     pieceCapacity_ = static_cast<size_t>(piece);
     // An image of one piece has nothing to overlap with; with one task in
     // flight, the encoder would wait for each piece as soon as it is given.
+    // Two pieces in flight a helper: with one, the encoder waited for the
+    // oldest while the helpers done with the newer ones had nothing to do
+    // (the 8000 x 8000 image at 8 jobs: 0.272 s, 0.259 s with two, 0.268 s
+    // with three).
     const int capacity = helpers_ != nullptr ? helpers_->capacity() : 0;
     helped_ = capacity > 1 && piece < filteredTotal;
-    keep_ = helped_ ? static_cast<size_t>(capacity) - 1 : 0;
+    keep_ = helped_ ? 2 * static_cast<size_t>(capacity) - 1 : 0;
     pendingRaw_ = helped_;
     if (filter_ != PngFilterChoice::None)
         previous_.assign(rowBytes_, 0);
