@@ -163,16 +163,34 @@ bool beginBands(ImageBandSaver &saver, const ImageBands &bands, const std::strin
     return saver.begin(path, format, bands.width(), bands.height(), 0, 0, false, bands.iccProfile());
 }
 
+// Writes the next band to saver's file, as samples where both take them;
+// false when there is none. written turns false when the write fails.
+bool writeNextBand(ImageBands &bands, ImageBandSaver &saver, bool &written)
+{
+    if (bands.rgbRows() && saver.takesRgbRows()) {
+        int32_t rows = 0;
+        const std::span<const unsigned char> samples = bands.nextRgbRows(rows);
+        if (rows == 0)
+            return false;
+        written = written && saver.writeRgbRows(samples.data(), rows);
+        return true;
+    }
+    const Bitmap *band = bands.next();
+    if (band == nullptr)
+        return false;
+    written = written && saver.writeRows(*band);
+    return true;
+}
+
 // Writes the bands not yet written to saver's file and completes it; false
 // when the file cannot be written.
 bool writeBands(ImageBands &bands, ImageBandSaver &saver)
 {
-    while (const Bitmap *band = bands.next()) {
-        if (!saver.writeRows(*band))
-            return false;
+    bool written = true;
+    while (written && writeNextBand(bands, saver, written)) {
     }
     // Data that could not be read to its end leaves no file.
-    return !bands.failed() && saver.finish();
+    return written && !bands.failed() && saver.finish();
 }
 
 // Writes bands to path until their data is known to hold enough for the
@@ -184,11 +202,7 @@ bool writeUntilSettled(ImageBands &bands, ImageBandSaver &saver, const std::stri
                        const ImageFileFormat &format)
 {
     bool written = beginBands(saver, bands, path, format);
-    while (!bands.settled()) {
-        const Bitmap *band = bands.next();
-        if (band == nullptr)
-            break;
-        written = written && saver.writeRows(*band);
+    while (!bands.settled() && writeNextBand(bands, saver, written)) {
     }
     return written;
 }

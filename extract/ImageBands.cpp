@@ -76,6 +76,26 @@ ImageBands::ImageBands(std::unique_ptr<BitmapRowConverter> converter, std::uniqu
 
 ImageBands::~ImageBands() = default;
 
+int32_t ImageBands::readBand(int32_t top, size_t &got)
+{
+    const int32_t rows = std::min(bandRows_, converter_->height() - top);
+    const uint64_t rowBytes = converter_->sourceRowBytes();
+    const auto whole = static_cast<size_t>(rowBytes * static_cast<uint64_t>(rows));
+    const auto want = static_cast<size_t>(std::min<uint64_t>(unread_, whole));
+    if (samples_.size() < whole)
+        samples_.resize(whole);
+    got = want > 0 ? source_->read(samples_.data(), want) : 0;
+    // Samples past the data's end read as 0, as the conversion reads them.
+    std::fill(samples_.begin() + static_cast<std::ptrdiff_t>(got),
+              samples_.begin() + static_cast<std::ptrdiff_t>(whole), 0);
+    unread_ -= got;
+    consumed_ += got;
+    if (got < want && !settled())
+        refused_ = true;
+    nextRow_ = top + rows;
+    return rows;
+}
+
 void ImageBands::convertBand(int32_t top)
 {
     const int32_t rows = std::min(bandRows_, converter_->height() - top);
@@ -84,23 +104,16 @@ void ImageBands::convertBand(int32_t top)
     else
         std::fill(band_->pixels.begin(), band_->pixels.end(), 0);
     const uint64_t rowBytes = converter_->sourceRowBytes();
-    const auto want =
-        static_cast<size_t>(std::min<uint64_t>(unread_, rowBytes * static_cast<uint64_t>(rows)));
-    if (samples_.size() < want)
-        samples_.resize(want);
-    const size_t got = want > 0 ? source_->read(samples_.data(), want) : 0;
-    unread_ -= got;
-    consumed_ += got;
-    if (got < want && !settled())
-        refused_ = true;
+    size_t got = 0;
+    readBand(top, got);
     for (int32_t i = 0; i < rows && band_ != nullptr; ++i) {
         const uint64_t at = rowBytes * static_cast<uint64_t>(i);
         const uint64_t count = got > at ? std::min<uint64_t>(rowBytes, got - at) : 0;
         converter_->convertRow(count > 0 ? samples_.data() + at : nullptr, count, band_->row(i),
                                band_->stride());
     }
-    nextRow_ = top + rows;
     pending_ = band_ != nullptr && !refused_;
+    pendingRows_ = rows;
 }
 
 const Bitmap *ImageBands::next()
@@ -114,4 +127,21 @@ const Bitmap *ImageBands::next()
     }
     pending_ = false;
     return band_.get();
+}
+
+std::span<const unsigned char> ImageBands::nextRgbRows(int32_t &rows)
+{
+    rows = 0;
+    if (!rgbRows())
+        return {};
+    if (pending_) {
+        pending_ = false;
+        rows = pendingRows_;
+    } else if (nextRow_ < converter_->height() && !refused_) {
+        size_t got = 0;
+        rows = readBand(nextRow_, got);
+        if (refused_)
+            rows = 0;
+    }
+    return {samples_.data(), static_cast<size_t>(converter_->sourceRowBytes() * static_cast<uint64_t>(rows))};
 }

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 class ImageBands
@@ -48,6 +49,15 @@ class ImageBands
     // The next band of rows, top row first, lent until the next call; null
     // after the last one.
     const Bitmap *next();
+    // Whether the bitmap's rows are the image's 8-bit RGB samples with red
+    // and blue swapped (see BitmapRowConverter::rowsAreRgbSamples), so that
+    // the bands may be read as samples instead.
+    bool rgbRows() const { return converter_->rowsAreRgbSamples(); }
+    // For an image of rgbRows(): the next band as its rows of samples, in
+    // place of next(), each sourceRowBytes() long, those past the data's
+    // end zero; rows gets their number. Lent until the next call; empty
+    // after the last band.
+    std::span<const unsigned char> nextRgbRows(int32_t &rows);
     // Reading the document failed after the first band, so the rows from
     // there on are not the image's.
     bool failed() const { return source_->failed(); }
@@ -62,6 +72,9 @@ class ImageBands
   private:
     ImageBands(std::unique_ptr<BitmapRowConverter> converter, std::unique_ptr<ByteSource> source,
                uint64_t readable, size_t bandBytes);
+    // Reads the samples of the band starting at row top into samples_, and
+    // gives the number of its rows and of the bytes read.
+    int32_t readBand(int32_t top, size_t &got);
     // Reads and converts the band starting at row top.
     void convertBand(int32_t top);
 
@@ -74,7 +87,8 @@ class ImageBands
     bool refused_ = false;
     int32_t bandRows_; // rows of a full band
     int32_t nextRow_ = 0;
-    bool pending_ = false; // band_ holds a band not yet handed out
+    bool pending_ = false; // band_ (and samples_) hold a band not yet handed out
+    int32_t pendingRows_ = 0;
     std::vector<unsigned char> samples_;
     std::unique_ptr<Bitmap> band_;
 };

@@ -1054,6 +1054,14 @@ std::vector<uint8_t> BitmapRowConverter::iccProfile() const
     return plan_->stencil ? std::vector<uint8_t>() : plan_->converter->iccProfile();
 }
 
+bool BitmapRowConverter::rowsAreRgbSamples() const
+{
+    const Plan &plan = *plan_;
+    return !plan.general && !plan.indexed && !plan.stencil && !plan.alphaFollows && plan.wholeRows &&
+           plan.layout.rowCase == RowCase::Direct8 && plan.layout.components == 3 && plan.bits == 8 &&
+           plan.bitsPerPixel == 24;
+}
+
 std::unique_ptr<Bitmap> BitmapRowConverter::makeRows(int32_t rows) const
 {
     return makeBitmap(*plan_, rows);

@@ -112,6 +112,13 @@ bool ImageBandSaver::writeRows(const Bitmap &band)
     return !failed_;
 }
 
+bool ImageBandSaver::writeRgbRows(const uint8_t *rows, int32_t count)
+{
+    if (!takesRgbRows() || !writer_->writeRgbRows(rows, count))
+        failed_ = true;
+    return !failed_;
+}
+
 bool ImageBandSaver::finish()
 {
     if (!writer_)

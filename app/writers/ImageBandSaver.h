@@ -43,6 +43,11 @@ class ImageBandSaver
     // The next band.height() rows, in any depth saveImage takes (its alpha,
     // when begin was told of alpha, one byte a pixel like a bitmap's).
     bool writeRows(const Bitmap &band);
+    // Whether writeRgbRows() takes the rows: for 24-bit PNG files.
+    bool takesRgbRows() const { return writer_ != nullptr && !failed_ && writer_->takesRgbRows(); }
+    // The next count rows as 8-bit RGB samples, width * 3 bytes each, one
+    // after another: the rows of a 24-bit bitmap with red and blue swapped.
+    bool writeRgbRows(const uint8_t *rows, int32_t count);
     // Completes the file and renames it into place.
     bool finish();
 

@@ -58,6 +58,18 @@ bool PngBandWriter::begin(const BandLayout &layout)
     return true;
 }
 
+bool PngBandWriter::writeRgbRows(const uint8_t *rows, int32_t count)
+{
+    if (!takesRgbRows() || count < 0)
+        return false;
+    const size_t rowBytes = encoder_.rowBytes();
+    for (int32_t y = 0; y < count; ++y) {
+        if (!encoder_.writeRow(rows + static_cast<size_t>(y) * rowBytes))
+            return false;
+    }
+    return true;
+}
+
 bool PngBandWriter::writeRows(const Bitmap &band)
 {
     const int bits = layout_.bitCount;

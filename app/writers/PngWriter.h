@@ -22,6 +22,8 @@ class PngBandWriter : public RowBandWriter
                            TaskHelpers *helpers = nullptr);
     bool begin(const BandLayout &layout) override;
     bool writeRows(const Bitmap &band) override;
+    bool takesRgbRows() const override { return begun_ && layout_.bitCount == 24; }
+    bool writeRgbRows(const uint8_t *rows, int32_t count) override;
     bool finish() override;
 
   private:

@@ -52,6 +52,13 @@ class RowBandWriter
     // its alpha when the layout has alpha). False after an error or when the
     // rows go past the layout's height.
     virtual bool writeRows(const Bitmap &band) = 0;
+    // Whether writeRgbRows() takes the rows of this file: a writer of 24-bit
+    // files may take them as 8-bit RGB samples, red first, rather than as a
+    // bitmap's blue-first rows.
+    virtual bool takesRgbRows() const { return false; }
+    // The next count rows of such a file, the layout's width * 3 bytes each,
+    // one after another. False as writeRows().
+    virtual bool writeRgbRows(const uint8_t * /*rows*/, int32_t /*count*/) { return false; }
     // Ends the file; false unless every row was written and every write
     // succeeded.
     virtual bool finish() = 0;

@@ -152,6 +152,34 @@ TEST(PngWriterTest, PixelsAndAlphaReadBackOnEveryPath)
             std::fclose(file);
             const std::vector<uint8_t> banded = readBytes(path);
             EXPECT_EQ(decode(banded).rgba, d.rgba);
+
+            // A 24-bit file takes the same rows as RGB samples, red first,
+            // and makes the same bytes of them; other depths take none.
+            std::FILE *rgbFile = std::fopen(dir.file("rgb.png").c_str(), "wb");
+            {
+                PngBandWriter rgbWriter(rgbFile, compression);
+                ASSERT_TRUE(rgbWriter.begin(layout));
+                EXPECT_EQ(rgbWriter.takesRgbRows(), c.bits == 24);
+                std::vector<uint8_t> rows;
+                for (int32_t top = 0; top < image->height() && c.bits == 24; top += 5) {
+                    const int32_t count = std::min(5, image->height() - top);
+                    rows.clear();
+                    for (int32_t y = 0; y < count; ++y)
+                        for (int32_t x = 0; x < image->width(); ++x)
+                            for (int j = 2; j >= 0; --j)
+                                rows.push_back(image->row(top + y)[x * 3 + j]);
+                    ASSERT_TRUE(rgbWriter.writeRgbRows(rows.data(), count));
+                }
+                if (c.bits == 24) {
+                    ASSERT_TRUE(rgbWriter.finish());
+                } else {
+                    EXPECT_FALSE(rgbWriter.writeRgbRows(image->row(0), 1));
+                }
+            }
+            std::fclose(rgbFile);
+            if (c.bits == 24) {
+                EXPECT_EQ(readBytes(dir.file("rgb.png")), banded);
+            }
         }
         // The default compression in bands gives the same file as the whole image.
         EXPECT_EQ(readBytes(dir.file("bands.png")), whole);

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <functional>
 #include <random>
+#include <span>
 #include <string>
 
 namespace
@@ -147,6 +148,30 @@ TEST(ImageBandsTest, BandsGiveTheWholeConversion)
         std::unique_ptr<Bitmap> whole = imageToBitmap(*doc.image(), 1.0, &code);
         ASSERT_NE(whole, nullptr) << code;
         expectBandsGiveTheBitmap(*bands, *whole);
+        // Read as samples where the rows are 8-bit RGB: the bitmap's rows,
+        // red and blue swapped, those past the data's end (the cut one
+        // ends inside a pixel) black.
+        bands = ImageBands::open(*doc.image(), 40);
+        ASSERT_NE(bands, nullptr);
+        const std::string what = c.what;
+        EXPECT_EQ(bands->rgbRows(), what == "RGB Flate" || what == "RGB Flate, data cut short" ||
+                                        what == "ICC-based RGB" || what.starts_with("JPEG"));
+        if (!bands->rgbRows())
+            continue;
+        int32_t y = 0;
+        int32_t rows = 0;
+        for (std::span<const unsigned char> band = bands->nextRgbRows(rows); rows > 0;
+             band = bands->nextRgbRows(rows)) {
+            ASSERT_EQ(band.size(), size_t(rows) * w * 3);
+            for (int32_t r = 0; r < rows; ++r, ++y) {
+                ASSERT_LT(y, whole->height());
+                for (int x = 0; x < w; ++x)
+                    for (int j = 0; j < 3; ++j)
+                        ASSERT_EQ(band[(size_t(r) * w + x) * 3 + j], whole->row(y)[x * 3 + 2 - j])
+                            << "row " << y << ", pixel " << x;
+            }
+        }
+        EXPECT_EQ(y, whole->height());
     }
 }
 
