@@ -464,7 +464,8 @@ class Run : public TaskHelpers
         return true;
     }
 
-    // A writer keeps a piece in flight for each worker; with one job, none.
+    // A writer keeps a few tasks in flight for each worker; with one job,
+    // none.
     int capacity() const override { return request_.jobs > 1 ? request_.jobs : 0; }
 
     bool runWaiting() override

@@ -56,7 +56,9 @@ class TaskHelpers
     // the first helper that is idle when none is now. False when it cannot
     // be taken at all. The owner must await it.
     virtual bool offerUrgent(std::shared_ptr<HelperTask> task) = 0;
-    // How many tasks one owner may have offered and not yet collected.
+    // How many threads may take one owner's tasks: an owner keeps a few
+    // tasks in flight for each (the pieces of a PNG image, the chunks of
+    // Flate data inflated ahead), no more.
     virtual int capacity() const = 0;
     // Runs here the oldest urgent task no helper has taken; false when there
     // is none.
