@@ -79,21 +79,27 @@ ImageBands::~ImageBands() = default;
 int32_t ImageBands::readBand(int32_t top, size_t &got)
 {
     const int32_t rows = std::min(bandRows_, converter_->height() - top);
-    const uint64_t rowBytes = converter_->sourceRowBytes();
-    const auto whole = static_cast<size_t>(rowBytes * static_cast<uint64_t>(rows));
-    const auto want = static_cast<size_t>(std::min<uint64_t>(unread_, whole));
-    if (samples_.size() < whole)
-        samples_.resize(whole);
+    const auto want = static_cast<size_t>(
+        std::min<uint64_t>(unread_, converter_->sourceRowBytes() * static_cast<uint64_t>(rows)));
+    if (samples_.size() < want)
+        samples_.resize(want);
     got = want > 0 ? source_->read(samples_.data(), want) : 0;
-    // Samples past the data's end read as 0, as the conversion reads them.
-    std::fill(samples_.begin() + static_cast<std::ptrdiff_t>(got),
-              samples_.begin() + static_cast<std::ptrdiff_t>(whole), 0);
     unread_ -= got;
     consumed_ += got;
     if (got < want && !settled())
         refused_ = true;
     nextRow_ = top + rows;
     return rows;
+}
+
+void ImageBands::padBand(int32_t rows, size_t got)
+{
+    // Samples past the data's end read as 0, as the conversion reads them.
+    const auto whole = static_cast<size_t>(converter_->sourceRowBytes() * static_cast<uint64_t>(rows));
+    if (samples_.size() < whole)
+        samples_.resize(whole);
+    std::fill(samples_.begin() + static_cast<std::ptrdiff_t>(got),
+              samples_.begin() + static_cast<std::ptrdiff_t>(whole), 0);
 }
 
 void ImageBands::convertBand(int32_t top)
@@ -114,6 +120,7 @@ void ImageBands::convertBand(int32_t top)
     }
     pending_ = band_ != nullptr && !refused_;
     pendingRows_ = rows;
+    pendingGot_ = got;
 }
 
 const Bitmap *ImageBands::next()
@@ -134,14 +141,17 @@ std::span<const unsigned char> ImageBands::nextRgbRows(int32_t &rows)
     rows = 0;
     if (!rgbRows())
         return {};
+    size_t got = 0;
     if (pending_) {
         pending_ = false;
         rows = pendingRows_;
+        got = pendingGot_;
     } else if (nextRow_ < converter_->height() && !refused_) {
-        size_t got = 0;
         rows = readBand(nextRow_, got);
         if (refused_)
             rows = 0;
     }
+    if (rows > 0)
+        padBand(rows, got);
     return {samples_.data(), static_cast<size_t>(converter_->sourceRowBytes() * static_cast<uint64_t>(rows))};
 }

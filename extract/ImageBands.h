@@ -75,6 +75,8 @@ class ImageBands
     // Reads the samples of the band starting at row top into samples_, and
     // gives the number of its rows and of the bytes read.
     int32_t readBand(int32_t top, size_t &got);
+    // Makes samples_ hold rows whole rows, zero past the got bytes read.
+    void padBand(int32_t rows, size_t got);
     // Reads and converts the band starting at row top.
     void convertBand(int32_t top);
 
@@ -89,6 +91,7 @@ class ImageBands
     int32_t nextRow_ = 0;
     bool pending_ = false; // band_ (and samples_) hold a band not yet handed out
     int32_t pendingRows_ = 0;
+    size_t pendingGot_ = 0;
     std::vector<unsigned char> samples_;
     std::unique_ptr<Bitmap> band_;
 };
