@@ -54,9 +54,9 @@ class ImageBands
     // the bands may be read as samples instead.
     bool rgbRows() const { return converter_->rowsAreRgbSamples(); }
     // For an image of rgbRows(): the next band as its rows of samples, in
-    // place of next(), each sourceRowBytes() long, those past the data's
-    // end zero; rows gets their number. Lent until the next call; empty
-    // after the last band.
+    // place of next(), each width() * 3 bytes, those past the data's end
+    // zero; rows gets their number. Lent until the next call; empty after
+    // the last band.
     std::span<const unsigned char> nextRgbRows(int32_t &rows);
     // Reading the document failed after the first band, so the rows from
     // there on are not the image's.
