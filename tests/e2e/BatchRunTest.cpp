@@ -456,10 +456,11 @@ TEST(BatchRun, ManyJobsShareOneLargeImage)
     }
 }
 
-// A large grid must hold a sixteenth of its samples. With several jobs that
-// is known only as the rows are read and written: an image whose data ends
-// short of it still writes no file and takes no number, so the names and
-// messages are those of one job.
+// A large grid must hold a sixteenth of its samples. In an output folder
+// that is there already, that is known only as the rows are read and
+// written: an image whose data ends short of it still writes no file and
+// takes no number, so the names and messages are the same with one job or
+// several, and where the folder is still to be made.
 TEST(BatchRun, ManyJobsRefuseTheSparseGridsOneJobRefuses)
 {
     TempDir dir;
