@@ -62,9 +62,9 @@ class BitmapRowConverter
     uint64_t pixelBytes() const;
 
     // Whether each bitmap row is its row of samples with red and blue
-    // swapped, and nothing else: 8-bit RGB in a device space, with the
-    // default decoding, at the image's own size. Missing samples read as 0
-    // here too.
+    // swapped, and nothing else: 8-bit samples of a space converted as
+    // DeviceRGB is (DeviceRGB itself, an RGB profile), with the default
+    // decoding, at the image's own size. Missing samples read as 0 here too.
     bool rowsAreRgbSamples() const;
 
     // A bitmap of rows rows with zeroed pixels, the conversion's width, depth
