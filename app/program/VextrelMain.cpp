@@ -4,6 +4,7 @@
 #include "app/BatchRun.h"
 #include "app/CommandLine.h"
 #include "app/FileVersion.h"
+#include "app/TeardownHelper.h"
 #include "app/UsableCores.h"
 #include "app/UsageText.h"
 #include "app/WindowLoader.h"
@@ -13,6 +14,8 @@
 #include <string>
 #include <variant>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace
 {
@@ -40,6 +43,22 @@ int openWindow(int argc, char **argv, const char *fileToOpen)
             "Give a PDF file or folder to extract its images without the window; see vextrel --help.\n",
             stderr);
         return EXIT_SOME_FAILED;
+    }
+    return status;
+}
+
+// Memory the batch run took, at its peak, past which its return to the
+// kernel is left to a helper process (see startTeardownHelper): less takes
+// about as long to give back as to start the helper.
+constexpr long teardownHelperKiB = 16 << 10;
+
+int endBatch(int status)
+{
+    rusage usage{};
+    if (getrusage(RUSAGE_SELF, &usage) == 0 && usage.ru_maxrss >= teardownHelperKiB) {
+        // Whatever the streams hold is written while the program is whole.
+        std::fflush(nullptr);
+        startTeardownHelper();
     }
     return status;
 }
@@ -76,5 +95,5 @@ int main(int argc, char **argv)
         // The window sees only the program's name, not the batch options.
         return openWindow(1, argv, window->fileToOpen.c_str());
     }
-    return runBatch(std::get<BatchRequest>(parsed));
+    return endBatch(runBatch(std::get<BatchRequest>(parsed)));
 }
