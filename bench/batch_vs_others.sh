@@ -9,9 +9,9 @@
 # than mutool extract it is, and for vextrel at more than one job how many
 # times faster than the same format at --jobs 1. With eatmydata installed,
 # more lines run PNG24 at each job count with fsync made a no-op: what
-# flushing every file to disk before it takes its name costs. A line runs N
-# separate --jobs 1 runs at once: the most --jobs N could gain on this
-# machine at that moment. Last, how many
+# flushing every file to disk before it takes its name costs. For each job
+# count n, a line runs n separate --jobs 1 runs at once: the most --jobs n
+# could gain on this machine at that moment. Last, how many
 # flushed files a second the disk takes by itself (bench/fsync_rate.py).
 #   bench/batch_vs_others.sh [N]   (N defaults to the usable cores)
 #   BENCH_DIR=folder REPEAT=3 BUILD_DIR=build-rel bench/batch_vs_others.sh 8
@@ -82,20 +82,25 @@ for set in stress folder large; do
   vex 1 NATIVE
   for n in "${counts[@]}"; do vex "$n" PNG24; done
   ((jobs > 1)) && vex "$jobs" NATIVE
-  # What the machine allows: N separate --jobs 1 runs at once, each into a
-  # folder of its own; "x" is N times the one run's time over their wall
-  # time, the speed-up a perfect --jobs N would show here.
-  if ((jobs > 1)); then
-    rm -rf "$out" && mkdir -p "$out"
-    start=$(date +%s.%N)
-    for ((i = 0; i < jobs; ++i)); do
-      mkdir "$out/$i" && "$vextrel" --quiet --jobs 1 "$input" PNG24 "$out/$i/" &
+  # What the machine allows: n separate --jobs 1 runs at once, each into a
+  # folder of its own, for each job count of the scaling lines; "x" is n
+  # times the one run's time over their wall time (the best of REPEAT), the
+  # speed-up a perfect --jobs n would show here.
+  for n in "${counts[@]}"; do
+    best=''
+    for ((r = 0; r < repeat; ++r)); do
+      rm -rf "$out" && mkdir -p "$out"
+      start=$(date +%s.%N)
+      for ((i = 0; i < n; ++i)); do
+        mkdir "$out/$i" && "$vextrel" --quiet --jobs 1 "$input" PNG24 "$out/$i/" &
+      done
+      wait
+      seconds=$(echo "$(date +%s.%N) - $start" | bc)
+      if [ -z "$best" ] || (($(echo "$seconds < $best" | bc))); then best=$seconds; fi
     done
-    wait
-    seconds=$(echo "$(date +%s.%N) - $start" | bc)
-    printf '  %-36s %7.2f s %6.2fx\n' "$jobs separate --jobs 1 PNG24 runs" "$seconds" \
-      "$(echo "$jobs * ${single[PNG24]} / $seconds" | bc -l)"
-  fi
+    printf '  %-36s %7.2f s %6.2fx\n' "$n separate --jobs 1 PNG24 runs" "$best" \
+      "$(echo "$n * ${single[PNG24]} / $best" | bc -l)"
+  done
   if command -v eatmydata >/dev/null; then
     for n in 1 "${counts[@]}"; do
       run "vextrel --jobs $n PNG24 without fsync" "eatmydata \"$vextrel\" --quiet --jobs $n \"\$1\" PNG24 ./" "$input"
