@@ -7,7 +7,7 @@
 # line gives the wall time (the best of REPEAT runs), the peak resident
 # memory (/usr/bin/time %M), how many times faster than pdfimages -png and
 # than mutool extract it is, and for vextrel at more than one job how many
-# times faster than the same format at --jobs 1. With eatmydata installed,
+# times faster than the same format at --jobs 1, run in turn with it. With eatmydata installed,
 # more lines run PNG24 at each job count with fsync made a no-op: what
 # flushing every file to disk before it takes its name costs. For each job
 # count n, a line runs n separate --jobs 1 runs at once: the most --jobs n
@@ -24,39 +24,62 @@ repeat=${REPEAT:-1}
 echo "$(nproc) cores, $(uptime | sed 's/.*load/load/'), best of $repeat"
 echo "  (times faster than pdfimages -png, than mutool extract, than --jobs 1)"
 out=$work/out
-declare -A single
-# run NAME SCRIPT INPUT: the bash script runs in an empty output folder with
-# $1 the input (a file or a folder); the tools that take one file at a time
-# run once per file.
+# once SCRIPT INPUT: one run of the bash script in an empty output folder
+# with $1 the input (a file or a folder); sets took (wall seconds, timed to
+# the microsecond: /usr/bin/time gives hundredths, 5% of a fast run) and
+# peak (KiB).
+once() {
+  rm -rf "$out" && mkdir -p "$out"
+  local start end
+  start=$(date +%s%N)
+  (cd "$out" && /usr/bin/time -f "%M" -o "$work/time.log" bash -c "$1" bench "$2" >/dev/null 2>&1) || true
+  end=$(date +%s%N)
+  sync
+  took=$(echo "scale=6; ($end - $start) / 1000000000" | bc)
+  read -r peak <"$work/time.log"
+}
+# keep VAR SECONDS: VAR becomes SECONDS when it is empty or larger.
+keep() {
+  if [ -z "${!1}" ] || (($(echo "$2 < ${!1}" | bc))); then printf -v "$1" '%s' "$2"; fi
+}
+# line NAME SECONDS PEAK [RATIO]: a result line, with how many times faster
+# than pdfimages -png and than mutool extract, and RATIO when given.
+line() {
+  local text
+  text=$(printf '  %-36s %7.3f s %7d KiB %4d files %6.1fx' "$1" "$2" "$3" "$(find "$out" -type f | wc -l)" \
+    "$(echo "$base / $2" | bc -l)")
+  [ -n "${mutool:-}" ] && text+=$(printf ' %6.2fx' "$(echo "$mutool / $2" | bc -l)")
+  [ -n "${4:-}" ] && text+=$(printf ' %6.2fx' "$4")
+  echo "$text"
+}
+# run NAME SCRIPT INPUT: the best of REPEAT runs; the tools that take one
+# file at a time run once per file.
 run() {
-  local name=$1 script=$2 input=$3 seconds='' peak=0 s p
+  local best='' most=0
   for ((r = 0; r < repeat; ++r)); do
-    rm -rf "$out" && mkdir -p "$out"
-    (cd "$out" && /usr/bin/time -f "%e %M" -o "$work/time.log" bash -c "$script" bench "$input" >/dev/null 2>&1) || true
-    sync
-    read -r s p <"$work/time.log"
-    if [ -z "$seconds" ] || (($(echo "$s < $seconds" | bc))); then seconds=$s; fi
-    ((p > peak)) && peak=$p
+    once "$2" "$3"
+    keep best "$took"
+    ((peak > most)) && most=$peak
   done
-  local files
-  files=$(find "$out" -type f | wc -l)
-  case $name in
-  "pdfimages -png") base=$seconds ;;
-  "mutool extract") mutool=$seconds ;;
+  case $1 in
+  "pdfimages -png") base=$best ;;
+  "mutool extract") mutool=$best ;;
   esac
-  local line
-  line=$(printf '  %-36s %7.2f s %7d KiB %4d files %6.1fx' "$name" "$seconds" "$peak" "$files" \
-    "$(echo "$base / $seconds" | bc -l)")
-  [ -n "${mutool:-}" ] && line+=$(printf ' %6.2fx' "$(echo "$mutool / $seconds" | bc -l)")
-  if [[ $name =~ ^vextrel\ --jobs\ ([0-9]+)\ (.*)$ ]]; then
-    local n=${BASH_REMATCH[1]} format=${BASH_REMATCH[2]}
-    if [ "$n" = 1 ]; then
-      single[$format]=$seconds
-    else
-      line+=$(printf ' %6.2fx' "$(echo "${single[$format]} / $seconds" | bc -l)")
-    fi
-  fi
-  echo "$line"
+  line "$1" "$best" "$most"
+}
+# scale N FORMAT [WRAPPER]: --jobs N against --jobs 1, the two run in turn
+# REPEAT times so that both meet the machine as it is at that moment; the
+# ratio is of the best of each.
+scale() {
+  local one='' many='' most=0
+  for ((r = 0; r < repeat; ++r)); do
+    once "${3:-} \"$vextrel\" --quiet --jobs 1 \"\$1\" $2 ./" "$input"
+    keep one "$took"
+    once "${3:-} \"$vextrel\" --quiet --jobs $1 \"\$1\" $2 ./" "$input"
+    keep many "$took"
+    ((peak > most)) && most=$peak
+  done
+  line "vextrel --jobs $1 $2${3:+ without fsync}" "$many" "$most" "$(echo "$one / $many" | bc -l)"
 }
 
 # Each PDF file of $1 (a file or a folder), one process each, output named after it.
@@ -80,31 +103,30 @@ for set in stress folder large; do
   vex() { run "vextrel --jobs $1 $2" "\"$vextrel\" --quiet --jobs $1 \"\$1\" $2 ./" "$input"; }
   vex 1 PNG24
   vex 1 NATIVE
-  for n in "${counts[@]}"; do vex "$n" PNG24; done
-  ((jobs > 1)) && vex "$jobs" NATIVE
+  for n in "${counts[@]}"; do scale "$n" PNG24; done
+  ((jobs > 1)) && scale "$jobs" NATIVE
   # What the machine allows: n separate --jobs 1 runs at once, each into a
-  # folder of its own, for each job count of the scaling lines; "x" is n
-  # times the one run's time over their wall time (the best of REPEAT), the
+  # folder of its own, in turn with one run alone; "x" is n times the one
+  # run's time over their wall time (the best of REPEAT of each), the
   # speed-up a perfect --jobs n would show here.
   for n in "${counts[@]}"; do
-    best=''
+    one='' all=''
     for ((r = 0; r < repeat; ++r)); do
+      once "\"$vextrel\" --quiet --jobs 1 \"\$1\" PNG24 ./" "$input"
+      keep one "$took"
       rm -rf "$out" && mkdir -p "$out"
-      start=$(date +%s.%N)
+      start=$(date +%s%N)
       for ((i = 0; i < n; ++i)); do
         mkdir "$out/$i" && "$vextrel" --quiet --jobs 1 "$input" PNG24 "$out/$i/" &
       done
       wait
-      seconds=$(echo "$(date +%s.%N) - $start" | bc)
-      if [ -z "$best" ] || (($(echo "$seconds < $best" | bc))); then best=$seconds; fi
+      keep all "$(echo "scale=6; ($(date +%s%N) - $start) / 1000000000" | bc)"
     done
-    printf '  %-36s %7.2f s %6.2fx\n' "$n separate --jobs 1 PNG24 runs" "$best" \
-      "$(echo "$n * ${single[PNG24]} / $best" | bc -l)"
+    printf '  %-36s %7.3f s %6.2fx\n' "$n separate --jobs 1 PNG24 runs" "$all" "$(echo "$n * $one / $all" | bc -l)"
   done
   if command -v eatmydata >/dev/null; then
-    for n in 1 "${counts[@]}"; do
-      run "vextrel --jobs $n PNG24 without fsync" "eatmydata \"$vextrel\" --quiet --jobs $n \"\$1\" PNG24 ./" "$input"
-    done
+    run "vextrel --jobs 1 PNG24 without fsync" "eatmydata \"$vextrel\" --quiet --jobs 1 \"\$1\" PNG24 ./" "$input"
+    for n in "${counts[@]}"; do scale "$n" PNG24 eatmydata; done
   fi
 done
 # What the disk itself takes: files flushed and renamed a second, by threads.
