@@ -28,8 +28,11 @@ constexpr bool helperRuns = true;
 #endif
 
 // The helper's whole life: it shares the program's memory and nothing else
-// it needs. Killed when the program's thread that started it ends, it is
-// then the last user of the memory and gives it back.
+// it needs, and touches none of it but this function's stack and the
+// program's id. Killed when the program's thread that started it ends, it
+// is then the last user of the memory and gives it back. It never flushes
+// the program's streams: returning from here ends it with the exit system
+// call, not exit().
 int holdMemory(void *program)
 {
     // A copy of the program's open files: closed, so that a pipe the

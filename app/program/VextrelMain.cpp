@@ -55,11 +55,8 @@ constexpr long teardownHelperKiB = 16 << 10;
 int endBatch(int status)
 {
     rusage usage{};
-    if (getrusage(RUSAGE_SELF, &usage) == 0 && usage.ru_maxrss >= teardownHelperKiB) {
-        // Whatever the streams hold is written while the program is whole.
-        std::fflush(nullptr);
+    if (getrusage(RUSAGE_SELF, &usage) == 0 && usage.ru_maxrss >= teardownHelperKiB)
         startTeardownHelper();
-    }
     return status;
 }
 
