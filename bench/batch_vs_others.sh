@@ -7,12 +7,12 @@
 # line gives the wall time (the best of REPEAT runs), the peak resident
 # memory (/usr/bin/time %M), how many times faster than pdfimages -png and
 # than mutool extract it is, and for vextrel at more than one job how many
-# times faster than the same format at --jobs 1, run in turn with it. With eatmydata installed,
-# more lines run PNG24 at each job count with fsync made a no-op: what
-# flushing every file to disk before it takes its name costs. For each job
-# count n, a line runs n separate --jobs 1 runs at once: the most --jobs n
-# could gain on this machine at that moment. Last, how many
-# flushed files a second the disk takes by itself (bench/fsync_rate.py).
+# times faster than the same format at --jobs 1, run in turn with it. With
+# eatmydata installed, more lines run PNG24 at each job count with fsync
+# made a no-op: what flushing every file to disk before it takes its name
+# costs. For each job count n, a line runs n separate --jobs 1 runs at once:
+# the most --jobs n could gain on this machine at that moment. Last, how
+# many flushed files a second the disk takes by itself (bench/fsync_rate.py).
 #   bench/batch_vs_others.sh [N]   (N defaults to the usable cores)
 #   BENCH_DIR=folder REPEAT=3 BUILD_DIR=build-rel bench/batch_vs_others.sh 8
 set -euo pipefail
@@ -67,9 +67,9 @@ run() {
   esac
   line "$1" "$best" "$most"
 }
-# scale N FORMAT [WRAPPER]: --jobs N against --jobs 1, the two run in turn
+# scale N FORMAT [eatmydata]: --jobs N against --jobs 1, the two run in turn
 # REPEAT times so that both meet the machine as it is at that moment; the
-# ratio is of the best of each.
+# ratio is of the best of each. With eatmydata, both run without fsync.
 scale() {
   local one='' many='' most=0
   for ((r = 0; r < repeat; ++r)); do
