@@ -1,6 +1,8 @@
 #include "app/TeardownHelper.h"
 
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 
 #include <sched.h>
 #include <sys/mman.h>
@@ -27,6 +29,15 @@ constexpr bool helperRuns = true;
 constexpr bool helperRuns = true;
 #endif
 
+// Valgrind ends the program it runs, as unsupported, when that program
+// starts a process sharing its memory without being a thread; the program
+// it runs has Valgrind's own libraries preloaded.
+bool underValgrind()
+{
+    const char *preload = std::getenv("LD_PRELOAD");
+    return preload != nullptr && std::strstr(preload, "vgpreload") != nullptr;
+}
+
 // The helper's whole life: it shares the program's memory and nothing else
 // it needs, and touches none of it but this function's stack and the
 // program's id. Killed when the program's thread that started it ends, it
@@ -50,7 +61,7 @@ int holdMemory(void *program)
 
 pid_t startTeardownHelper()
 {
-    if (!helperRuns)
+    if (!helperRuns || underValgrind())
         return -1;
     static pid_t program = 0;
     program = getpid();

@@ -18,6 +18,6 @@
 // called once every file is written and flushed, just before the program
 // returns. It has its own copy of the open files, which it closes first, so
 // no pipe or file is held open past the program's end. Returns its process
-// id, or -1 when it could not be started or cannot run in this build (the
-// program then ends as always).
+// id, or -1 when it could not be started, cannot run in this build or the
+// program runs under Valgrind (the program then ends as always).
 pid_t startTeardownHelper();

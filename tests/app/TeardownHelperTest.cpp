@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -82,6 +83,20 @@ TEST(TeardownHelperTest, HoldsNoFileAndEndsWithTheProgram)
     EXPECT_TRUE(WIFSIGNALED(helperStatus) && WTERMSIG(helperStatus) == SIGKILL);
     close(out[0]);
     prctl(PR_SET_CHILD_SUBREAPER, 0);
+}
+
+// Valgrind would end the program for such a process: none is started there.
+TEST(TeardownHelperTest, NoneUnderValgrind)
+{
+    const pid_t program = fork();
+    ASSERT_GE(program, 0);
+    if (program == 0) {
+        setenv("LD_PRELOAD", "/usr/libexec/valgrind/vgpreload_core-amd64-linux.so", 1);
+        _exit(startTeardownHelper() == -1 ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(program, &status, 0), program);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 } // namespace
