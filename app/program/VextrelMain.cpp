@@ -48,8 +48,9 @@ int openWindow(int argc, char **argv, const char *fileToOpen)
 }
 
 // Memory the batch run took, at its peak, past which its return to the
-// kernel is left to a helper process (see startTeardownHelper): less takes
-// about as long to give back as to start the helper.
+// kernel is left to a helper process (see startTeardownHelper): less is
+// given back in a millisecond or two (about 0.1 ms a MiB here), too little
+// for a process of its own.
 constexpr long teardownHelperKiB = 16 << 10;
 
 int endBatch(int status)
